@@ -1,0 +1,17 @@
+# A static library from every .cpp under the given folders (main files excluded).
+# Folders are globbed so that a new file pair needs no edit here.
+function(pelagon_library name dirs)
+    set(sources "")
+    foreach(dir IN LISTS dirs)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+        list(APPEND sources ${found})
+    endforeach()
+    list(REMOVE_ITEM sources ${PELAGON_MAIN_FILES})
+    if(NOT sources)
+        set(stub ${CMAKE_BINARY_DIR}/stub_${name}.cpp)
+        file(WRITE ${stub} "// Placeholder until the library has sources of its own.\n")
+        set(sources ${stub})
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endfunction()

@@ -1,0 +1,37 @@
+# One test program per folder under tests/ that holds .cpp files: tests/services -> test_services,
+# tests/platform/gfx -> test_platform_gfx. Tests run from the build tree with the generated
+# installation at PELAGON_PROGRAM_FOLDER and the sources at PELAGON_SOURCE_DIR.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+set(test_dirs "")
+foreach(src IN LISTS test_sources)
+    get_filename_component(dir ${src} DIRECTORY)
+    list(APPEND test_dirs ${dir})
+endforeach()
+list(REMOVE_DUPLICATES test_dirs)
+
+set(PELAGON_TEST_ENV
+    ${PELAGON_SANITIZER_ENV}
+    "PELAGON_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "PELAGON_PROGRAM_FOLDER=${PELAGON_PROGRAM_FOLDER}"
+    "PELAGON_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    "PELAGON_NONINTERACTIVE=1"
+    "SDL_AUDIODRIVER=dummy"
+    "LIBGL_ALWAYS_SOFTWARE=1")
+
+foreach(dir IN LISTS test_dirs)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+    string(REPLACE "/" "_" suffix "${rel}")
+    set(target test_${suffix})
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    add_executable(${target} ${sources})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE pelagon_tools pelagon_core GTest::gtest GTest::gtest_main
+        GTest::gmock)
+    add_dependencies(${target} installation)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES TIMEOUT 120 ENVIRONMENT "${PELAGON_TEST_ENV}")
+endforeach()
