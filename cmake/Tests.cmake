@@ -33,5 +33,15 @@ foreach(dir IN LISTS test_dirs)
     add_dependencies(${target} installation)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES TIMEOUT 120 ENVIRONMENT "${PELAGON_TEST_ENV}")
+        TEST_LIST ${target}_TESTS
+        PROPERTIES TIMEOUT 120)
+    # gtest_discover_tests splits a list-valued ENVIRONMENT into separate properties, so only
+    # its first variable would arrive; the environment is set by a file ctest reads after the
+    # discovered tests instead.
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+    file(WRITE ${env_file}
+        "foreach(t IN LISTS ${target}_TESTS)\n"
+        "    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${PELAGON_TEST_ENV}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endforeach()

@@ -1,0 +1,207 @@
+#include "lib/EffectBuilder.h"
+
+#include "lib/EffectSource.h"
+#include "lib/FxoWriter.h"
+#include "platform/fx/ShaderInterface.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadText(const fs::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    const fs::path temp = path.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            return false;
+        }
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            return false;
+        }
+    }
+    fs::rename(temp, path, ec);
+    return !ec;
+}
+
+// Runs argv without a shell; stdout and stderr together into output. Exit status, or -1.
+int RunCaptured(const std::vector<std::string>& args, std::string& output) {
+    int pipeFds[2] = {-1, -1};
+    if (pipe(pipeFds) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        return -1;
+    }
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, static_cast<size_t>(got));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// "ERROR: 0:16: 'foo' : undeclared identifier" becomes "<file>:16: error: 'foo' : ...".
+std::string RewriteMessages(const std::string& output, const std::string& file) {
+    std::istringstream lines(output);
+    std::string line;
+    std::string result;
+    while (std::getline(lines, line)) {
+        const std::string prefix = "ERROR: ";
+        if (line.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        std::string rest = line.substr(prefix.size());
+        const size_t colon = rest.find(':');
+        const size_t second = colon == std::string::npos ? colon : rest.find(':', colon + 1);
+        if (second != std::string::npos && rest.compare(0, colon, "0") == 0) {
+            const std::string number = rest.substr(colon + 1, second - colon - 1);
+            result += file + ":" + number + ": error:" + rest.substr(second + 1) + "\n";
+        } else if (rest.find("compilation errors") == std::string::npos &&
+                   rest.find("compilation terminated") == std::string::npos) {
+            result += file + ": error: " + rest + "\n";
+        }
+    }
+    return result;
+}
+
+bool CheckTechniques(const EffectSource& source, const std::string& file, std::string& report) {
+    bool ok = true;
+    for (size_t t = 0; t < source.effect.techniques.size(); ++t) {
+        const platform::fx::TechniqueDesc& technique = source.effect.techniques[t];
+        for (size_t p = 0; p < technique.passes.size(); ++p) {
+            const platform::fx::PassDesc& pass = technique.passes[p];
+            const SourcePass& lines = source.techniques[t].passes[p];
+            if (!pass.vertexGlsl.empty()) {
+                ok = CheckGlslStage("vert", pass.vertexGlsl, lines.vertexLine, file, report) && ok;
+            }
+            if (!pass.fragmentGlsl.empty()) {
+                ok = CheckGlslStage("frag", pass.fragmentGlsl, lines.fragmentLine, file, report) &&
+                     ok;
+            }
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+bool CheckGlslStage(const std::string& stage, const std::string& body, int firstLine,
+                    const std::string& file, std::string& report) {
+    char name[] = "/tmp/pelagon-glsl-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) {
+        report += file + ": error: cannot make a scratch file for the GLSL check\n";
+        return false;
+    }
+    const std::string text = platform::fx::GlslStageSource(body, firstLine);
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    std::string output;
+    const int status =
+        written ? RunCaptured({"glslangValidator", "-S", stage, name}, output) : -1;
+    unlink(name);
+    if (status < 0) {
+        report += file + ": error: glslangValidator could not be run (package glslang-tools)\n";
+        return false;
+    }
+    if (status != 0) {
+        const std::string messages = RewriteMessages(output, file);
+        report += messages.empty() ? file + ": error: GLSL check failed\n" + output : messages;
+        return false;
+    }
+    return true;
+}
+
+bool BuildEffects(const std::string& programFolder, const std::string& contentFolder,
+                  std::string& report) {
+    const fs::path shaderSources = fs::path(contentFolder) / "Shader";
+    std::vector<fs::path> sources;
+    std::error_code ec;
+    if (fs::is_directory(shaderSources, ec)) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(shaderSources)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".fx") {
+                sources.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(sources.begin(), sources.end());
+    bool ok = true;
+    for (const fs::path& path : sources) {
+        const fs::path relative = fs::relative(path, shaderSources);
+        const std::string file = path.string();
+        std::string text;
+        if (!ReadText(path, text)) {
+            report += file + ": error: cannot be read\n";
+            ok = false;
+            continue;
+        }
+        EffectSource source;
+        SourceError error;
+        if (!ParseEffectSource(text, source, error)) {
+            report += file + ":" + std::to_string(error.line) + ": error: " + error.message + "\n";
+            ok = false;
+            continue;
+        }
+        if (!CheckTechniques(source, file, report)) {
+            ok = false;
+            continue;
+        }
+        const fs::path outFolder = fs::path(programFolder) / "Shader" / relative.parent_path();
+        const std::string stem = relative.stem().string();
+        for (int level : source.levels) {
+            const fs::path out = outFolder / CompiledFileName(stem, level);
+            if (!WriteBytes(out, WriteFxo(EffectForLevel(source, level)))) {
+                report += out.string() + ": error: cannot be written\n";
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}

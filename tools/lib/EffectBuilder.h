@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// The effect builder: every "*.fx" under <content>/Shader (subfolders included) is parsed,
+// each pass's GLSL is checked with glslang's validator (no display needed), and its variants
+// are written as <program>/Shader/<relative stem>.fxo, "_1.fxo" and "_0.fxo".
+// False on the first broken source, with "<Shader/relative path>:<line>: <message>" lines in
+// report; nothing is written for a broken source.
+bool BuildEffects(const std::string& programFolder, const std::string& contentFolder,
+                  std::string& report);
+
+// Checks one stage ("vert" or "frag") of GLSL with glslangValidator, run without a shell.
+// Messages come back as "<file>:<line>: <text>" lines; false when the stage has errors or
+// the validator cannot be run.
+bool CheckGlslStage(const std::string& stage, const std::string& body, int firstLine,
+                    const std::string& file, std::string& report);
