@@ -17,6 +17,10 @@ double AppTimer::Control(int32_t command) {
         int64_t frequency = 0;
         useCounter_ = platform::QueryPerformanceFrequency(frequency) && frequency > 0;
         frequency_ = useCounter_ ? frequency : 1000;
+        // Application time counts from the first command, so it starts near 0 and keeps its
+        // precision when the frame loop stores it as a 32-bit float.
+        baseTicks_ = ReadTicks();
+        lastTicks_ = baseTicks_;
     }
     if (command < kTimerReset || command > kTimerGetElapsedTime) {
         return -1.0;

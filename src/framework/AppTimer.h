@@ -15,7 +15,8 @@ enum AppTimerCommand : int32_t {
 
 // The clock of the device framework's frame loop and status text. Reads the performance counter
 // of platform/base/Clock.h, or the millisecond time when the counter is missing (decided at the
-// first command, for the life of the timer). While stopped, "now" is the stop time for every
+// first command, for the life of the timer). Application time counts from the first command
+// until a reset moves its origin. While stopped, "now" is the stop time for every
 // command but start and absolute time.
 class AppTimer {
 public:

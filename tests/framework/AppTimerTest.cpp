@@ -60,6 +60,16 @@ TEST_P(AppTimerTest, ElapsedTimeIsSinceTheLastQuery) {
     EXPECT_NEAR(timer.Control(kTimerGetAppTime), 0.375, 1e-9);
 }
 
+TEST_P(AppTimerTest, ApplicationTimeCountsFromTheFirstCommand) {
+    manual.Advance(5000.0);
+    timer.Control(kTimerStop); // the framework's first command: it is constructed paused
+    manual.Advance(2.0);
+    timer.Control(kTimerStart);
+    EXPECT_NEAR(timer.Control(kTimerGetAppTime), 0.0, 1e-9);
+    manual.Advance(0.5);
+    EXPECT_NEAR(timer.Control(kTimerGetAppTime), 0.5, 1e-9);
+}
+
 TEST_P(AppTimerTest, CommandResults) {
     EXPECT_EQ(timer.Control(kTimerReset), 0.0);
     EXPECT_EQ(timer.Control(kTimerStop), 0.0);
