@@ -111,6 +111,24 @@ TEST(Matrix4Test, ProductAppliesLeftFirst) {
     EXPECT_FLOAT_EQ(plain._11, a._11 * b._11 + a._12 * b._21 + a._13 * b._31 + a._14 * b._41);
 }
 
+TEST(Matrix4Test, TransformsPointsDirectionsAndFourVectors) {
+    const Matrix4 m = SampleAffine();
+    const Vector3 p{1.5f, -2.0f, 0.25f};
+    Vector3 point;
+    TransformPoint(point, p, m);
+    Vector3 direction;
+    TransformVector(direction, p, m);
+    Vector4 asPoint{p.x, p.y, p.z, 1.0f};
+    asPoint.Transform(m);
+    Vector4 asDirection{p.x, p.y, p.z, 0.0f};
+    asDirection.Transform(m);
+    ExpectVectorNear(point, {asPoint.x, asPoint.y, asPoint.z}, 1e-6f);
+    ExpectVectorNear(direction, {asDirection.x, asDirection.y, asDirection.z}, 1e-6f);
+    ExpectVectorNear(point - direction, m.GetRow(3), 1e-5f);
+    EXPECT_FLOAT_EQ(asPoint.w, 1.0f);
+    EXPECT_FLOAT_EQ(asDirection.w, 0.0f);
+}
+
 TEST(Matrix4Test, InverseOfRegularMatrix) {
     const Matrix4 m = SampleAffine();
     Matrix4 inverse = Matrix4::Zero();
@@ -182,6 +200,15 @@ TEST(Matrix4Test, RotationsFollowDirect3D) {
         TransformPoint(out, c.point, m);
         ExpectVectorNear(out, c.expected, 1e-6f);
     }
+
+    // Without resetRest the fourth row and column are kept.
+    Matrix4 kept(0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 4, 5, 6, 7);
+    kept.SetAxisAngle({0.0f, 1.0f, 0.0f}, 0.5f, false);
+    EXPECT_EQ(kept._14, 1.0f);
+    EXPECT_EQ(kept._34, 3.0f);
+    ExpectVectorNear(kept.GetRow(3), {4.0f, 5.0f, 6.0f}, 0.0f);
+    EXPECT_EQ(kept._44, 7.0f);
+    EXPECT_FLOAT_EQ(kept._22, 1.0f);
 
     // RotateX/RotateY/RotateAxis post-multiply, rotating the translation only on request.
     const Matrix4 start = SampleAffine();
