@@ -1,0 +1,118 @@
+#include "platform/xfile/PixelFormat.h"
+
+namespace platform::xfile {
+
+namespace {
+
+// {format, bits, alpha bits/shift, red, green, blue, luminance}
+const PixelLayout kLayouts[] = {
+    {kFormatR8G8B8, 24, 0, 0, 8, 16, 8, 8, 8, 0, false},
+    {kFormatA8R8G8B8, 32, 8, 24, 8, 16, 8, 8, 8, 0, false},
+    {kFormatX8R8G8B8, 32, 0, 0, 8, 16, 8, 8, 8, 0, false},
+    {kFormatR5G6B5, 16, 0, 0, 5, 11, 6, 5, 5, 0, false},
+    {kFormatX1R5G5B5, 16, 0, 0, 5, 10, 5, 5, 5, 0, false},
+    {kFormatA1R5G5B5, 16, 1, 15, 5, 10, 5, 5, 5, 0, false},
+    {kFormatA4R4G4B4, 16, 4, 12, 4, 8, 4, 4, 4, 0, false},
+    {kFormatA8, 8, 8, 0, 0, 0, 0, 0, 0, 0, false},
+    {kFormatX4R4G4B4, 16, 0, 0, 4, 8, 4, 4, 4, 0, false},
+    {kFormatA8B8G8R8, 32, 8, 24, 8, 0, 8, 8, 8, 16, false},
+    {kFormatX8B8G8R8, 32, 0, 0, 8, 0, 8, 8, 8, 16, false},
+    {kFormatL8, 8, 0, 0, 8, 0, 0, 0, 0, 0, true},
+    {kFormatA8L8, 16, 8, 8, 8, 0, 0, 0, 0, 0, true},
+};
+
+uint32_t Extract(uint32_t value, uint8_t bits, uint8_t shift, uint32_t absent) {
+    if (bits == 0) {
+        return absent;
+    }
+    const uint32_t max = (1u << bits) - 1u;
+    const uint32_t field = (value >> shift) & max;
+    return (field * 255u + max / 2u) / max;
+}
+
+uint32_t Insert(uint32_t channel, uint8_t bits, uint8_t shift) {
+    if (bits == 0) {
+        return 0;
+    }
+    const uint32_t max = (1u << bits) - 1u;
+    return ((channel * max + 127u) / 255u) << shift;
+}
+
+} // namespace
+
+const PixelLayout* FindPixelLayout(FormatNumber format) {
+    for (const PixelLayout& layout : kLayouts) {
+        if (layout.format == format) {
+            return &layout;
+        }
+    }
+    return nullptr;
+}
+
+bool IsBlockFormat(FormatNumber format) { return BlockBytes(format) != 0; }
+
+uint32_t BlockBytes(FormatNumber format) {
+    if (format == kFormatDxt1) {
+        return 8;
+    }
+    if (format == kFormatDxt2 || format == kFormatDxt3 || format == kFormatDxt4 ||
+        format == kFormatDxt5) {
+        return 16;
+    }
+    return 0;
+}
+
+bool IsKnownFormat(FormatNumber format) {
+    return IsBlockFormat(format) || FindPixelLayout(format) != nullptr;
+}
+
+size_t TightRowBytes(FormatNumber format, uint32_t width) {
+    if (const uint32_t block = BlockBytes(format)) {
+        const size_t blocks = (static_cast<size_t>(width) + 3u) / 4u;
+        return (blocks == 0 ? 1u : blocks) * block;
+    }
+    const PixelLayout* layout = FindPixelLayout(format);
+    return layout ? static_cast<size_t>(width) * (layout->bitsPerPixel / 8u) : 0u;
+}
+
+uint32_t RowCount(FormatNumber format, uint32_t height) {
+    if (IsBlockFormat(format)) {
+        const uint32_t lines = (height + 3u) / 4u;
+        return lines == 0 ? 1u : lines;
+    }
+    return height;
+}
+
+uint32_t ReadPixel(const PixelLayout& layout, const uint8_t* pixel) {
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < layout.bitsPerPixel / 8u; ++i) {
+        value |= static_cast<uint32_t>(pixel[i]) << (8u * i);
+    }
+    const uint32_t a = Extract(value, layout.alphaBits, layout.alphaShift, 255u);
+    const uint32_t r = Extract(value, layout.redBits, layout.redShift, 0u);
+    const uint32_t g = layout.luminance ? r : Extract(value, layout.greenBits, layout.greenShift, 0u);
+    const uint32_t b = layout.luminance ? r : Extract(value, layout.blueBits, layout.blueShift, 0u);
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+void WritePixel(const PixelLayout& layout, uint32_t argb, uint8_t* pixel) {
+    const uint32_t a = argb >> 24;
+    uint32_t r = (argb >> 16) & 0xFFu;
+    const uint32_t g = (argb >> 8) & 0xFFu;
+    const uint32_t b = argb & 0xFFu;
+    if (layout.luminance) {
+        // Rec. 601 luma, rounded.
+        r = (r * 299u + g * 587u + b * 114u + 500u) / 1000u;
+    }
+    uint32_t value = Insert(a, layout.alphaBits, layout.alphaShift) |
+                     Insert(r, layout.redBits, layout.redShift);
+    if (!layout.luminance) {
+        value |= Insert(g, layout.greenBits, layout.greenShift) |
+                 Insert(b, layout.blueBits, layout.blueShift);
+    }
+    for (uint32_t i = 0; i < layout.bitsPerPixel / 8u; ++i) {
+        pixel[i] = static_cast<uint8_t>(value >> (8u * i));
+    }
+}
+
+} // namespace platform::xfile
