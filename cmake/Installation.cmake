@@ -10,6 +10,13 @@ add_library(pelagon_tools STATIC ${tool_lib_sources})
 target_include_directories(pelagon_tools PUBLIC ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(pelagon_tools PUBLIC pelagon_core)
 
+# The test build keeps its registry under the build tree, so generators and tests never touch
+# the user's own hives; the run build registers the installation for the user.
+set(PELAGON_REGISTRY_ENV "")
+if(PELAGON_TESTS)
+    set(PELAGON_REGISTRY_ENV "PELAGON_REGISTRY_DIR=${CMAKE_BINARY_DIR}/registry")
+endif()
+
 file(GLOB generator_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen/*.cpp)
 list(SORT generator_sources)
 set(stamps "")
@@ -22,7 +29,7 @@ foreach(src IN LISTS generator_sources)
     add_custom_command(
         OUTPUT ${stamp}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PELAGON_PROGRAM_FOLDER}
-        COMMAND ${CMAKE_COMMAND} -E env ${PELAGON_SANITIZER_ENV}
+        COMMAND ${CMAKE_COMMAND} -E env ${PELAGON_SANITIZER_ENV} ${PELAGON_REGISTRY_ENV}
                 $<TARGET_FILE:gen_${gen}> ${PELAGON_PROGRAM_FOLDER} ${CMAKE_SOURCE_DIR}/content
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
         DEPENDS gen_${gen} ${content_files}

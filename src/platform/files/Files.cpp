@@ -392,10 +392,16 @@ bool RemoveFile(std::string_view windowsPath) {
 }
 
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size) {
-    if (windowsPath.empty() || (data == nullptr && size > 0)) {
+    if (windowsPath.empty()) {
         return false;
     }
-    const std::string target = ToNativePath(windowsPath);
+    return WriteNativeFileAtomic(ToNativePath(windowsPath), data, size);
+}
+
+bool WriteNativeFileAtomic(const std::string& target, const void* data, size_t size) {
+    if (target.empty() || (data == nullptr && size > 0)) {
+        return false;
+    }
     std::string temp;
     const int fd = CreateTempBeside(target, temp);
     if (fd < 0) {

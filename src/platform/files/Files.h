@@ -68,6 +68,8 @@ bool RemoveFile(std::string_view windowsPath);
 // the target, so the target is at every moment either the old file whole or the new one whole.
 // False when any step fails; the old file is then untouched and the temporary file removed.
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size);
+// The same for a native path, taken as it stands.
+bool WriteNativeFileAtomic(const std::string& nativePath, const void* data, size_t size);
 
 // Stages of WriteFileAtomic, reported to a test hook so a test can stop the process at each one.
 enum class WriteStage { kTempCreated, kPartWritten, kAllWritten, kSynced, kRenamed };
