@@ -198,7 +198,7 @@ TEST(EffectBuilderTest, SyntaxErrorFailsWithFileAndLine) {
     EXPECT_NE(report.find("Shader/PostProcess/Bad.fx:2: error:"), std::string::npos) << report;
 }
 
-TEST(EffectBuilderTest, WritesEveryLevelIntoSubfolders) {
+TEST(EffectBuilderTest, WritesEveryLevelFlatIntoTheShaderFolder) {
     ScratchFolder content;
     ScratchFolder program;
     content.Write("Shader/PostProcess/Filter.fx",
@@ -206,10 +206,14 @@ TEST(EffectBuilderTest, WritesEveryLevelIntoSubfolders) {
     std::string report;
     ASSERT_TRUE(BuildEffects(program.path.string(), content.path.string(), report)) << report;
     for (const char* name : {"Filter.fxo", "Filter_1.fxo", "Filter_0.fxo"}) {
-        const EffectDesc effect = LoadFxo(program.path / "Shader/PostProcess" / name);
+        const EffectDesc effect = LoadFxo(program.path / "Shader" / name);
         ASSERT_EQ(effect.techniques.size(), 1u) << name;
         EXPECT_EQ(effect.techniques[0].name, "T");
     }
+    // A second source of the same file name would overwrite the first.
+    content.Write("Shader/Other/Filter.fx", "float a;\n");
+    EXPECT_FALSE(BuildEffects(program.path.string(), content.path.string(), report));
+    EXPECT_NE(report.find("installs as the same file"), std::string::npos) << report;
 }
 
 TEST(InstalledEffectsTest, GlobalParameterHoldsTheSharedParameters) {

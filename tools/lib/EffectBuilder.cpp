@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -173,8 +174,21 @@ bool BuildEffects(const std::string& programFolder, const std::string& contentFo
     }
     std::sort(sources.begin(), sources.end());
     bool ok = true;
+    // Effects are looked for by file name in the one shader folder, so every source installs
+    // flat into it and a file name may be used once.
+    std::map<std::string, std::string> stems;
     for (const fs::path& path : sources) {
-        const fs::path relative = fs::relative(path, shaderSources);
+        const auto [known, fresh] = stems.emplace(path.stem().string(), path.string());
+        if (!fresh) {
+            report += path.string() + ":1: error: installs as the same file as " +
+                      known->second + "\n";
+            ok = false;
+        }
+    }
+    if (!ok) {
+        return false;
+    }
+    for (const fs::path& path : sources) {
         const std::string file = path.string();
         std::string text;
         if (!ReadText(path, text)) {
@@ -193,8 +207,8 @@ bool BuildEffects(const std::string& programFolder, const std::string& contentFo
             ok = false;
             continue;
         }
-        const fs::path outFolder = fs::path(programFolder) / "Shader" / relative.parent_path();
-        const std::string stem = relative.stem().string();
+        const fs::path outFolder = fs::path(programFolder) / "Shader";
+        const std::string stem = path.stem().string();
         for (int level : source.levels) {
             const fs::path out = outFolder / CompiledFileName(stem, level);
             if (!WriteBytes(out, WriteFxo(EffectForLevel(source, level)))) {

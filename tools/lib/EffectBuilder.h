@@ -4,8 +4,9 @@
 
 // The effect builder: every "*.fx" under <content>/Shader (subfolders included) is parsed,
 // each pass's GLSL is checked with glslang's validator (no display needed), and its variants
-// are written as <program>/Shader/<relative stem>.fxo, "_1.fxo" and "_0.fxo".
-// False on the first broken source, with "<Shader/relative path>:<line>: <message>" lines in
+// are written as <program>/Shader/<stem>.fxo, "_1.fxo" and "_0.fxo" (flat: effects are found
+// by file name in the shader folder, so two sources may not share a file name).
+// False when a source is broken, with "<source path>:<line>: error: <message>" lines in
 // report; nothing is written for a broken source.
 bool BuildEffects(const std::string& programFolder, const std::string& contentFolder,
                   std::string& report);

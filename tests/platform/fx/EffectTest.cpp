@@ -51,7 +51,7 @@ protected:
 
     Effect* Probe() {
         const std::string path = platform::files::ToWindowsPath(
-            std::string(std::getenv("PELAGON_PROGRAM_FOLDER")) + "/Shader/Test/Probe.fxo");
+            std::string(std::getenv("PELAGON_PROGRAM_FOLDER")) + "/Shader/Probe.fxo");
         Effect* effect = nullptr;
         EXPECT_EQ(platform::fx::CreateEffectFromFile(&device_, path, pool_, &effect, nullptr),
                   platform::kOk);

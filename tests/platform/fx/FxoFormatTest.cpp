@@ -15,7 +15,7 @@ namespace {
 
 std::vector<uint8_t> ProbeImage() {
     const std::string path =
-        std::string(std::getenv("PELAGON_SOURCE_DIR")) + "/content/Shader/Test/Probe.fx";
+        std::string(std::getenv("PELAGON_SOURCE_DIR")) + "/content/Shader/Probe.fx";
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/base/Result.h"
+#include "platform/fx/EffectDevice.h"
+#include "services/EffectResource.h"
+#include "services/SmartPtr.h"
+
+#include <loki/AssocVector.h>
+
+#include <string>
+
+// A counted handle of an effect resource, from the EffectManager by file name.
+class EffectHandle : public SmartPtr<EffectResource> {
+public:
+    EffectHandle() = default;
+    explicit EffectHandle(const std::string& fileName);
+    EffectHandle(const SmartPtr<EffectResource>& other) : SmartPtr<EffectResource>(other) {}
+
+    // The resource's effect, null without a resource, a device or a loaded effect.
+    platform::fx::Effect* GetEffect() const;
+};
+
+// Every effect resource of the program by file name, kept until the program ends; forwards
+// the device events to them in name order. One instance, made on first use.
+class EffectManager {
+public:
+    static EffectManager& Instance();
+
+    EffectManager() = default;
+    EffectManager(const EffectManager&) = delete;
+    EffectManager& operator=(const EffectManager&) = delete;
+
+    // The resource of that name, or a new one inserted in name order, which loads its effect
+    // at once when the manager holds a device.
+    EffectHandle GetEffect(const std::string& fileName);
+
+    // Results are not collected: each returns 0.
+    platform::HResult OnCreateDevice(platform::fx::EffectDevice* device);
+    platform::HResult OnDestroyDevice();
+    platform::HResult OnResetDevice(platform::fx::EffectDevice* device, const void* backBuffer);
+    platform::HResult OnLostDevice();
+
+    size_t Count() const { return resources_.size(); }
+
+private:
+    Loki::AssocVector<std::string, SmartPtr<EffectResource>> resources_;
+    platform::fx::EffectDevice* device_ = nullptr;
+};

@@ -1,0 +1,35 @@
+#include "services/EffectResource.h"
+
+#include "services/EffectErrorBox.h"
+#include "services/ShaderSettings.h"
+
+EffectResource::EffectResource(std::string fileName) : fileName_(std::move(fileName)) {}
+
+EffectResource::~EffectResource() { OnDestroyDevice(); }
+
+platform::HResult EffectResource::OnCreateDevice(platform::fx::EffectDevice* device) {
+    platform::fx::Effect* effect = ShaderSettings::Instance().LoadSharedEffect(device, fileName_);
+    if (effect_ != nullptr) {
+        effect_->Release();
+    }
+    effect_ = effect;
+    if (effect_ == nullptr) {
+        ShowEffectErrorBox("Failed Effect");
+        return platform::kFail;
+    }
+    return platform::kOk;
+}
+
+platform::HResult EffectResource::OnDestroyDevice() {
+    if (effect_ != nullptr) {
+        effect_->Release();
+        effect_ = nullptr;
+    }
+    return platform::kOk;
+}
+
+platform::HResult EffectResource::OnResetDevice(platform::fx::EffectDevice*, const void*) {
+    return platform::kOk;
+}
+
+platform::HResult EffectResource::OnLostDevice() { return platform::kOk; }
