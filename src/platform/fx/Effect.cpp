@@ -121,9 +121,21 @@ ParamValue* Effect::Find(const std::string& name) const {
     return nullptr;
 }
 
-HResult Effect::SetFloat(const std::string& name, float value) {
+ParamValue* Effect::FindArray(const std::string& name, bool matrices, const void* values,
+                              uint32_t count) const {
     ParamValue* param = Find(name);
-    if (param == nullptr || !IsNumeric(param->desc) || param->desc.rows > 1) {
+    if (param == nullptr || count > ElementCount(param->desc) ||
+        (values == nullptr && count > 0)) {
+        return nullptr;
+    }
+    const bool fits = matrices ? param->desc.type == ParamType::Float && param->desc.rows > 1
+                               : IsNumeric(param->desc) && param->desc.rows == 1;
+    return fits ? param : nullptr;
+}
+
+HResult Effect::SetFloat(const std::string& name, float value) {
+    ParamValue* param = FindArray(name, false, nullptr, 0);
+    if (param == nullptr) {
         return kInvalidCall;
     }
     param->data[0] = FromFloat(param->desc, value);
@@ -131,8 +143,8 @@ HResult Effect::SetFloat(const std::string& name, float value) {
 }
 
 HResult Effect::GetFloat(const std::string& name, float& value) const {
-    const ParamValue* param = Find(name);
-    if (param == nullptr || !IsNumeric(param->desc) || param->desc.rows > 1) {
+    ParamValue* param = FindArray(name, false, nullptr, 0);
+    if (param == nullptr) {
         return kInvalidCall;
     }
     value = ToFloat(param->desc, param->data[0]);
@@ -140,8 +152,8 @@ HResult Effect::GetFloat(const std::string& name, float& value) const {
 }
 
 HResult Effect::SetInt(const std::string& name, int32_t value) {
-    ParamValue* param = Find(name);
-    if (param == nullptr || !IsNumeric(param->desc) || param->desc.rows > 1) {
+    ParamValue* param = FindArray(name, false, nullptr, 0);
+    if (param == nullptr) {
         return kInvalidCall;
     }
     if (param->desc.type == ParamType::Float) {
@@ -154,8 +166,8 @@ HResult Effect::SetInt(const std::string& name, int32_t value) {
 }
 
 HResult Effect::GetInt(const std::string& name, int32_t& value) const {
-    const ParamValue* param = Find(name);
-    if (param == nullptr || !IsNumeric(param->desc) || param->desc.rows > 1) {
+    ParamValue* param = FindArray(name, false, nullptr, 0);
+    if (param == nullptr) {
         return kInvalidCall;
     }
     value = param->desc.type == ParamType::Float
@@ -182,9 +194,8 @@ HResult Effect::GetVector(const std::string& name, float value[4]) const {
 }
 
 HResult Effect::SetVectorArray(const std::string& name, const float* values, uint32_t count) {
-    ParamValue* param = Find(name);
-    if (param == nullptr || !IsNumeric(param->desc) || param->desc.rows > 1 ||
-        count > ElementCount(param->desc) || (values == nullptr && count > 0)) {
+    ParamValue* param = FindArray(name, false, values, count);
+    if (param == nullptr) {
         return kInvalidCall;
     }
     const uint32_t columns = param->desc.columns;
@@ -197,9 +208,8 @@ HResult Effect::SetVectorArray(const std::string& name, const float* values, uin
 }
 
 HResult Effect::GetVectorArray(const std::string& name, float* values, uint32_t count) const {
-    const ParamValue* param = Find(name);
-    if (param == nullptr || !IsNumeric(param->desc) || param->desc.rows > 1 ||
-        count > ElementCount(param->desc) || (values == nullptr && count > 0)) {
+    ParamValue* param = FindArray(name, false, values, count);
+    if (param == nullptr) {
         return kInvalidCall;
     }
     const uint32_t columns = param->desc.columns;
@@ -221,9 +231,8 @@ HResult Effect::GetMatrix(const std::string& name, float value[16]) const {
 }
 
 HResult Effect::SetMatrixArray(const std::string& name, const float* values, uint32_t count) {
-    ParamValue* param = Find(name);
-    if (param == nullptr || param->desc.type != ParamType::Float || param->desc.rows < 2 ||
-        count > ElementCount(param->desc) || (values == nullptr && count > 0)) {
+    ParamValue* param = FindArray(name, true, values, count);
+    if (param == nullptr) {
         return kInvalidCall;
     }
     const uint32_t rows = param->desc.rows;
@@ -240,9 +249,8 @@ HResult Effect::SetMatrixArray(const std::string& name, const float* values, uin
 }
 
 HResult Effect::GetMatrixArray(const std::string& name, float* values, uint32_t count) const {
-    const ParamValue* param = Find(name);
-    if (param == nullptr || param->desc.type != ParamType::Float || param->desc.rows < 2 ||
-        count > ElementCount(param->desc) || (values == nullptr && count > 0)) {
+    ParamValue* param = FindArray(name, true, values, count);
+    if (param == nullptr) {
         return kInvalidCall;
     }
     const uint32_t rows = param->desc.rows;

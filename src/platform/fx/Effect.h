@@ -115,6 +115,9 @@ private:
     ~Effect() override;
 
     ParamValue* Find(const std::string& name) const;
+    // The parameter when it takes count matrices (else vectors or scalars) from values.
+    ParamValue* FindArray(const std::string& name, bool matrices, const void* values,
+                          uint32_t count) const;
     PassProgram* Program(uint32_t technique, uint32_t pass);
     void Upload(const PassProgram& program);
     int SamplerTextureIndex(const SamplerDesc& sampler) const;
