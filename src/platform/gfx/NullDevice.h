@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/gfx/CoreDirect3D.h"
+#include "platform/gfx/DeviceCore.h"
+
+#include <string>
+#include <vector>
+
+// The null back end: a device that keeps all state like the OpenGL one, draws nothing and
+// records every call, for logic tests without a display.
+namespace platform::gfx {
+
+struct RecordedCall {
+    std::string name;           // The operation, e.g. "SetRenderState".
+    std::vector<uint64_t> args; // Its numeric arguments (pointers as addresses).
+};
+
+// One draw with the state it was made under.
+struct RecordedDraw {
+    DrawCall call;
+    std::array<uint32_t, kRenderStateCount> renderStates{};
+    std::array<BaseTexture*, kTextureStageCount> textures{};
+    std::array<Surface*, DeviceCore::kMaxRenderTargets> renderTargets{};
+    VertexBuffer* stream0 = nullptr;
+    uint32_t stream0Stride = 0;
+    IndexBuffer* indices = nullptr;
+    uint32_t fvf = 0;
+    VertexDeclaration* declaration = nullptr;
+    Shader* vertexShader = nullptr;
+    Shader* pixelShader = nullptr;
+    Matrix16 world{};
+    Matrix16 view{};
+    Matrix16 projection{};
+    Viewport viewport;
+};
+
+class NullDevice : public DeviceCore {
+public:
+    NullDevice(CoreDirect3D* direct3d, uint32_t adapter, DeviceType type, uint32_t behaviorFlags,
+               const PresentParameters& params, const Caps& caps);
+
+    const std::vector<RecordedCall>& Calls() const { return calls_; }
+    const std::vector<RecordedDraw>& Draws() const { return draws_; }
+    // Number of recorded calls of one operation.
+    size_t CountCalls(const char* name) const;
+    // The last recorded call of an operation, or null.
+    const RecordedCall* LastCall(const char* name) const;
+    void ClearRecord();
+    uint32_t Presents() const { return presents_; }
+
+protected:
+    ~NullDevice() override;
+    HResult DoClear(const std::vector<Rect>& rects, uint32_t flags, uint32_t color, float z,
+                    uint32_t stencil) override;
+    HResult DoDraw(const DrawCall& call) override;
+    HResult DoPresent() override;
+    HResult DoReadTarget(CoreSurface* target, CoreSurface* destination) override;
+    HResult DoStretch(CoreSurface* source, const Rect& sourceRect, CoreSurface* dest,
+                      const Rect& destRect, TextureFilter filter) override;
+    HResult DoColorFillTarget(CoreSurface* surface, const Rect& rect, uint32_t color) override;
+    HResult DoReset(const PresentParameters& params) override;
+    HResult DoCompileShader(CoreShader* shader) override;
+    HResult DoSetCursor(uint32_t hotX, uint32_t hotY, CoreSurface* bitmap) override;
+    void DoShowCursor(bool show) override {}
+    void DoCursorPosition(int32_t x, int32_t y) override {}
+    void Record(const char* name, std::initializer_list<uint64_t> args) override;
+
+private:
+    std::vector<RecordedCall> calls_;
+    std::vector<RecordedDraw> draws_;
+    uint32_t presents_ = 0;
+};
+
+// The null Direct3D object: one adapter with the OpenGL device's formats and caps, display
+// modes 640x480 to 1600x1200 at 60 Hz in X8R8G8B8 and R5G6B5, desktop 1280x1024 X8R8G8B8.
+// Tests may change the adapter description (CoreDirect3D::Adapter) before making devices.
+class NullDirect3D : public CoreDirect3D {
+public:
+    NullDirect3D();
+
+protected:
+    HResult MakeDevice(uint32_t adapter, DeviceType type, uint32_t behaviorFlags,
+                       const PresentParameters& params, const Caps& caps,
+                       DeviceCore** device) override;
+};
+
+NullDirect3D* CreateNullDirect3D();
+// The null device behind an interface pointer, or null when it is another back end's.
+NullDevice* AsNullDevice(Device* device);
+
+} // namespace platform::gfx
