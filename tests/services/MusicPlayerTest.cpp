@@ -16,8 +16,8 @@ constexpr uint32_t kEndMessage = 0x8004;
 class MusicPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(audiotest::WriteTrack(folder_.File("short.wav"), 0.3f));
-        ASSERT_TRUE(audiotest::WriteTrack(folder_.File("long.wav"), 3.0f));
+        ASSERT_TRUE(folder_.WriteTrack("short.wav", 0.3f));
+        ASSERT_TRUE(folder_.WriteTrack("long.wav", 3.0f));
         ASSERT_TRUE(player_.Init(window_.Poster(), true));
         player_.SetMessages(kGraphMessage, kEndMessage);
     }
@@ -94,7 +94,7 @@ TEST_F(MusicPlayerTest, WithoutAnEndMessageTheTrackRewindsAndWaits) {
 }
 
 TEST_F(MusicPlayerTest, FileThatDoesNotPlayLeavesThePlayerOpening) {
-    ASSERT_TRUE(tools::WriteBytes(folder_.File("bad.mp3"), {1, 2, 3, 4, 5}));
+    ASSERT_TRUE(folder_.Write("bad.mp3", {1, 2, 3, 4, 5}));
     const struct {
         const char* name;
         platform::HResult result;
@@ -136,7 +136,7 @@ TEST(MusicPlayerInitTest, NeedsAWindow) {
 TEST(MusicPlayerNoDeviceTest, NothingPlaysAndNothingBreaks) {
     const audiotest::ScopedEnv noDevice = audiotest::NoAudioDevice();
     audiotest::TempFolder folder;
-    ASSERT_TRUE(audiotest::WriteTrack(folder.File("t.wav"), 0.2f));
+    ASSERT_TRUE(folder.WriteTrack("t.wav", 0.2f));
     audiotest::PostedMessages window;
     MusicPlayer player;
     EXPECT_TRUE(player.Init(window.Poster(), true));

@@ -22,9 +22,8 @@ class WaveFileTest : public ::testing::Test {
 protected:
     // Writes the bytes as a file and opens it.
     platform::HResult OpenBytes(const std::vector<uint8_t>& bytes) {
-        const std::string path = folder_.File("sound.wav");
-        EXPECT_TRUE(tools::WriteBytes(path, bytes));
-        return wave_.Open(path.c_str(), WaveFile::kRead);
+        EXPECT_TRUE(folder_.Write("sound.wav", bytes));
+        return wave_.Open(folder_.File("sound.wav").c_str(), WaveFile::kRead);
     }
 
     std::vector<uint8_t> ReadAll(uint32_t piece = 7) {
@@ -159,9 +158,9 @@ TEST_F(WaveFileTest, MalformedFilesFailToOpen) {
 
 TEST_F(WaveFileTest, MissingFileAndWrongModeFail) {
     EXPECT_EQ(wave_.Open(folder_.File("absent.wav").c_str(), WaveFile::kRead), platform::kFail);
-    EXPECT_EQ(wave_.Open(folder_.Path().c_str(), WaveFile::kRead), platform::kFail);
+    EXPECT_EQ(wave_.Open(folder_.File("").c_str(), WaveFile::kRead), platform::kFail);
     EXPECT_EQ(wave_.Open(nullptr, WaveFile::kRead), platform::kInvalidArg);
-    ASSERT_TRUE(tools::WriteBytes(folder_.File("a.wav"), tools::PcmWav(1, 22050, 16, Bytes(8))));
+    ASSERT_TRUE(folder_.Write("a.wav", tools::PcmWav(1, 22050, 16, Bytes(8))));
     EXPECT_EQ(wave_.Open(folder_.File("a.wav").c_str(), 2), platform::kInvalidArg);
 }
 
@@ -170,7 +169,8 @@ TEST(InstalledSoundsTest, DolphinSoundsArePcm22050Hz16Bit) {
     ASSERT_NE(folder, nullptr);
     for (const char* name : {"dol2.wav", "dol27.wav", "hit.wav"}) {
         WaveFile wave;
-        const std::string path = std::string(folder) + "/sound/" + name;
+        const std::string path =
+            platform::files::ToWindowsPath(std::string(folder) + "/sound/" + name);
         ASSERT_EQ(wave.Open(path.c_str(), WaveFile::kRead), platform::kOk) << name;
         EXPECT_EQ(wave.Format()->formatTag, 1) << name;
         EXPECT_EQ(wave.Format()->samplesPerSec, 22050u) << name;

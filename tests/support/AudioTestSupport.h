@@ -3,6 +3,8 @@
 // Helpers for the sound tests: a scratch folder, short generated tracks, waiting on the mixer's
 // thread, and a machine without an audio device.
 
+#include "platform/files/Files.h"
+
 #include "lib/SoundSynth.h"
 #include "lib/WavWriter.h"
 
@@ -35,8 +37,22 @@ public:
         std::error_code error;
         std::filesystem::remove_all(path_, error);
     }
+    // Native paths, for writing fixtures.
     const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::string Native(const std::string& name) const { return path_ + "/" + name; }
+    // The Windows-form path the system's code takes.
+    std::string File(const std::string& name) const {
+        return platform::files::ToWindowsPath(Native(name));
+    }
+    bool Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        return tools::WriteBytes(Native(name), bytes);
+    }
+    // A mono 16-bit tone as a WAV file.
+    bool WriteTrack(const std::string& name, float seconds, int rate = 22050) const {
+        return Write(name, tools::PcmWav(1, rate, 16,
+                                         tools::Pcm16Bytes(
+                                             tools::SynthTone(rate, seconds, 440.0f, 0.5f))));
+    }
 
 private:
     std::string path_;
@@ -66,13 +82,6 @@ private:
 
 // A machine without an audio device: SDL finds no driver by that name.
 inline ScopedEnv NoAudioDevice() { return ScopedEnv("SDL_AUDIODRIVER", "pelagon-no-device"); }
-
-// A mono 16-bit tone as a WAV file.
-inline bool WriteTrack(const std::string& path, float seconds, int rate = 22050) {
-    return tools::WriteBytes(
-        path, tools::PcmWav(1, rate, 16,
-                            tools::Pcm16Bytes(tools::SynthTone(rate, seconds, 440.0f, 0.5f))));
-}
 
 // Polls until the condition holds or the limit passes; the result of the last poll.
 inline bool WaitUntil(const std::function<bool()>& condition, double limitSeconds = 5.0) {

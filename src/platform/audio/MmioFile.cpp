@@ -1,11 +1,13 @@
 #include "platform/audio/MmioFile.h"
 
+#include "platform/files/Files.h"
+
 #include <sys/stat.h>
 
 namespace platform::audio {
 
 std::unique_ptr<MmioFile> MmioFile::Open(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::files::OpenStream(path, "rb");
     if (file == nullptr) {
         return nullptr;
     }

@@ -10,7 +10,7 @@ namespace platform::audio {
 // A file opened for buffered binary reading, for the RIFF walk of WAV files. Main thread only.
 class MmioFile {
 public:
-    // Null when the file cannot be opened for reading.
+    // Opens a Windows-form path; null when it is not a file that can be opened for reading.
     static std::unique_ptr<MmioFile> Open(const std::string& path);
     ~MmioFile();
     MmioFile(const MmioFile&) = delete;

@@ -1,12 +1,12 @@
 #include "platform/audio/MusicGraph.h"
 
 #include "platform/audio/Mixer.h"
+#include "platform/files/Files.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <chrono>
-#include <cstdio>
 
 namespace platform::audio {
 namespace {
@@ -121,22 +121,20 @@ HResult MusicGraph::StartStream() {
     return kOk;
 }
 
-HResult MusicGraph::RenderFile(const std::string& nativePath) {
+HResult MusicGraph::RenderFile(const std::string& path) {
     if (music_ != nullptr) {
         return kInvalidCall;
     }
-    std::FILE* file = std::fopen(nativePath.c_str(), "rb");
-    if (file == nullptr) {
+    if (!files::CanOpenForReading(path)) {
         return kFileNotFound;
     }
-    std::fclose(file);
     if (!mixerHeld_) {
         if (Failed(AcquireMixer(kMusicRate, kMusicChannels, kMusicBits))) {
             return kNoAudioHardware;
         }
         mixerHeld_ = true;
     }
-    music_ = Mix_LoadMUS(nativePath.c_str());
+    music_ = Mix_LoadMUS(files::ToNativePath(path).c_str());
     return music_ != nullptr ? kOk : kUnknownFileType;
 }
 

@@ -33,10 +33,10 @@ public:
     MusicGraph(const MusicGraph&) = delete;
     MusicGraph& operator=(const MusicGraph&) = delete;
 
-    // Opens and decodes a file given by its native path. kFileNotFound when it cannot be
+    // Opens and decodes the file at a Windows-form path. kFileNotFound when it cannot be
     // opened, kNoAudioHardware without a sound device, kUnknownFileType when no decoder takes
     // it, kInvalidCall when the graph already has a file.
-    HResult RenderFile(const std::string& nativePath);
+    HResult RenderFile(const std::string& path);
 
     // kInvalidCall while no file is rendered.
     HResult Run();

@@ -14,8 +14,8 @@ constexpr uint32_t kNotify = 0x8003;
 class MusicGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(audiotest::WriteTrack(folder_.File("track.wav"), 0.4f));
-        ASSERT_TRUE(audiotest::WriteTrack(folder_.File("long.wav"), 3.0f));
+        ASSERT_TRUE(folder_.WriteTrack("track.wav", 0.4f));
+        ASSERT_TRUE(folder_.WriteTrack("long.wav", 3.0f));
     }
 
     static MediaTime Position(const MusicGraph& graph) {
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(MusicGraphTest, RenderReportsWhyAFileCannotPlay) {
-    ASSERT_TRUE(tools::WriteBytes(folder_.File("noise.mp3"), {'n', 'o', 't', ' ', 'm', 'u', 's'}));
+    ASSERT_TRUE(folder_.Write("noise.mp3", {'n', 'o', 't', ' ', 'm', 'u', 's'}));
     MusicGraph missing;
     EXPECT_EQ(missing.RenderFile(folder_.File("absent.wav")), kFileNotFound);
     EXPECT_EQ(missing.Run(), kInvalidCall);
