@@ -486,21 +486,10 @@ bool IsIconic(Hwnd hwnd) {
         return false;
     }
     XErrorTrap trap(display);
-    Atom wmState = XInternAtom(display, "WM_STATE", False);
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool iconic = false;
-    if (XGetWindowProperty(display, static_cast<Window>(hwnd), wmState, 0, 2, False, wmState,
-                           &actualType, &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        constexpr long kIconicState = 3;
-        iconic = format == 32 && count > 0 && reinterpret_cast<long*>(data)[0] == kIconicState;
-        XFree(data);
-    }
-    return iconic;
+    constexpr unsigned long kIconicState = 3;
+    const unsigned long wmState = XInternAtom(display, "WM_STATE", False);
+    std::vector<unsigned long> state = detail::ReadCardinals(display, hwnd, "WM_STATE", wmState);
+    return !state.empty() && state[0] == kIconicState;
 }
 
 bool ShowWindow(Hwnd hwnd, int command) {
@@ -804,16 +793,7 @@ bool GetCursorPos(Point& point) {
         point = Point{};
         return false;
     }
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int x = 0;
-    int y = 0;
-    unsigned int mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
-                  &mask);
-    point = Point{rootX, rootY};
+    point = detail::PointerOnScreen(display);
     return true;
 }
 

@@ -94,6 +94,13 @@ void SetXClassAndTitle(Display* display, unsigned long window, const std::string
                        const std::string& title);
 // Sends the window message to an X window as a client message; false when the window is gone.
 bool SendXWindowMessage(unsigned long window, uint32_t message, WParam wParam, LParam lParam);
+// The 32-bit items of a window property of the type; empty when absent.
+std::vector<unsigned long> ReadCardinals(Display* display, unsigned long window, const char* name,
+                                         unsigned long type);
+// The pointer's position on the screen through the given connection.
+Point PointerOnScreen(Display* display);
+// Parent of an X window (0 when it does not exist); isTop tells whether the parent is the root.
+unsigned long ParentOf(Display* display, unsigned long window, bool& parentIsRoot);
 // Hands a window move by the pointer to the window manager (dragging a frameless window).
 void BeginWindowMove(Hwnd hwnd);
 // Installs the layer's X error handler (once): X errors are recorded and never end the process.

@@ -96,12 +96,7 @@ bool SendXWindowMessage(unsigned long window, uint32_t message, WParam wParam, L
     return !trap.Failed();
 }
 
-void BeginWindowMove(Hwnd hwnd) {
-    Display* display = QueryDisplay();
-    if (display == nullptr) {
-        return;
-    }
-    XErrorTrap trap(display);
+Point PointerOnScreen(Display* display) {
     Window root = 0;
     Window child = 0;
     int rootX = 0;
@@ -111,34 +106,28 @@ void BeginWindowMove(Hwnd hwnd) {
     unsigned int mask = 0;
     XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
                   &mask);
-    XUngrabPointer(display, CurrentTime);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = static_cast<Window>(hwnd);
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = rootX;
-    event.xclient.data.l[1] = rootY;
-    event.xclient.data.l[2] = 8; // move
-    event.xclient.data.l[3] = Button1;
-    event.xclient.data.l[4] = 1; // from an application
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    trap.Failed();
+    return Point{rootX, rootY};
 }
 
-} // namespace platform::detail
-
-namespace platform {
-
-using detail::QueryDisplay;
-using detail::XErrorTrap;
-
-namespace {
+unsigned long ParentOf(Display* display, unsigned long window, bool& parentIsRoot) {
+    Window root = 0;
+    Window parent = 0;
+    Window* list = nullptr;
+    unsigned int count = 0;
+    parentIsRoot = false;
+    if (XQueryTree(display, window, &root, &parent, &list, &count) == 0) {
+        return 0;
+    }
+    if (list != nullptr) {
+        XFree(list);
+    }
+    parentIsRoot = parent == root;
+    return parent;
+}
 
 // Reads a property of 32-bit items; empty when absent.
-std::vector<unsigned long> ReadCardinals(Display* display, Window window, const char* name,
-                                         Atom type) {
+std::vector<unsigned long> ReadCardinals(Display* display, unsigned long window, const char* name,
+                                         unsigned long type) {
     std::vector<unsigned long> values;
     Atom actualType = 0;
     int format = 0;
@@ -156,6 +145,38 @@ std::vector<unsigned long> ReadCardinals(Display* display, Window window, const 
     }
     return values;
 }
+
+void BeginWindowMove(Hwnd hwnd) {
+    Display* display = QueryDisplay();
+    if (display == nullptr) {
+        return;
+    }
+    XErrorTrap trap(display);
+    const Point pointer = PointerOnScreen(display);
+    XUngrabPointer(display, CurrentTime);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(hwnd);
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = pointer.x;
+    event.xclient.data.l[1] = pointer.y;
+    event.xclient.data.l[2] = 8; // move
+    event.xclient.data.l[3] = Button1;
+    event.xclient.data.l[4] = 1; // from an application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    trap.Failed();
+}
+
+} // namespace platform::detail
+
+namespace platform {
+
+using detail::QueryDisplay;
+using detail::XErrorTrap;
+
+namespace {
 
 bool HasClassHint(Display* display, Window window) {
     XClassHint hint{};
@@ -222,17 +243,12 @@ bool WalkDescendants(Display* display, Window window, const EnumWindowsProc& pro
 Window TopFrameOf(Display* display, Window window) {
     Window current = window;
     for (int i = 0; i < 16; ++i) {
-        Window root = 0;
-        Window parent = 0;
-        Window* list = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, current, &root, &parent, &list, &count) == 0) {
+        bool parentIsRoot = false;
+        Window parent = detail::ParentOf(display, current, parentIsRoot);
+        if (parent == 0) {
             return window;
         }
-        if (list != nullptr) {
-            XFree(list);
-        }
-        if (parent == root || parent == 0) {
+        if (parentIsRoot) {
             return current;
         }
         current = parent;
@@ -392,7 +408,7 @@ Hwnd GetForegroundWindow() {
     }
     XErrorTrap trap(display);
     std::vector<unsigned long> active =
-        ReadCardinals(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        detail::ReadCardinals(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (!active.empty() && active[0] != 0) {
         return static_cast<Hwnd>(active[0]);
     }
@@ -408,17 +424,9 @@ Hwnd GetForegroundWindow() {
         if (HasClassHint(display, current)) {
             return static_cast<Hwnd>(current);
         }
-        Window root = 0;
-        Window parent = 0;
-        Window* list = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, current, &root, &parent, &list, &count) == 0) {
-            break;
-        }
-        if (list != nullptr) {
-            XFree(list);
-        }
-        if (parent == root) {
+        bool parentIsRoot = false;
+        Window parent = detail::ParentOf(display, current, parentIsRoot);
+        if (parent == 0 || parentIsRoot) {
             break;
         }
         current = parent;
@@ -435,7 +443,7 @@ uint32_t GetWindowProcessId(Hwnd hwnd) {
     }
     XErrorTrap trap(display);
     std::vector<unsigned long> pid =
-        ReadCardinals(display, static_cast<Window>(hwnd), "_NET_WM_PID", XA_CARDINAL);
+        detail::ReadCardinals(display, static_cast<Window>(hwnd), "_NET_WM_PID", XA_CARDINAL);
     return pid.empty() || trap.Failed() ? 0 : static_cast<uint32_t>(pid[0]);
 }
 

@@ -153,7 +153,10 @@ protected:
     void SetUp() override {
         other = XOpenDisplay(nullptr);
         ASSERT_NE(other, nullptr);
-        parent = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 240, 180, 0, 0, 0);
+        // Tests run side by side on one X server: spread the windows so that they rarely overlap.
+        const int place = static_cast<int>(getpid() % 5);
+        parent = XCreateSimpleWindow(other, DefaultRootWindow(other), 250 * place, 700, 240, 180,
+                                     0, 0, 0);
         XMapWindow(other, parent);
         XSync(other, False);
     }
@@ -179,11 +182,13 @@ TEST_F(ForeignParentTest, ChildWindowDrawsInsideAnotherClientsWindowAndIsFound) 
     ASSERT_NE(sdl, nullptr);
     SDL_GLContext context = SDL_GL_CreateContext(sdl);
     ASSERT_NE(context, nullptr) << SDL_GetError();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    XRaiseWindow(other, parent);
+    XSync(other, False);
     glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(sdl);
     glFinish();
-    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
     XImage* image = XGetImage(other, static_cast<::Window>(child.hwnd), 60, 45, 1, 1, AllPlanes,
                               ZPixmap);
     ASSERT_NE(image, nullptr);

@@ -78,17 +78,18 @@ const std::vector<uint32_t> kInputMessages = {
     kWmKeyDown,      kWmKeyUp,        kWmSysKeyDown,   kWmSysKeyUp,     kWmMouseMove,
     kWmLButtonDown,  kWmLButtonUp,    kWmLButtonDblClk, kWmRButtonDown, kWmRButtonUp,
     kWmMButtonDown,  kWmMButtonUp,    kWmMouseWheel,   kWmSize,         kWmMove,
-    kWmActivate,     kWmChar};
+    kWmActivate};
 
 // Pushes the events, pumps until as many input messages as expected arrived, and compares.
 void ExpectMessages(RecordingWindow& window, const std::vector<SDL_Event>& events,
-                    const std::vector<Expected>& expected) {
+                    const std::vector<Expected>& expected,
+                    const std::vector<uint32_t>& ids = kInputMessages) {
     window.Clear();
     for (SDL_Event event : events) {
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
-    PumpUntil([&] { return window.Only(kInputMessages).size() >= expected.size(); });
-    std::vector<Msg> got = window.Only(kInputMessages);
+    PumpUntil([&] { return window.Only(ids).size() >= expected.size(); });
+    std::vector<Msg> got = window.Only(ids);
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("message " + std::to_string(i));
@@ -241,7 +242,8 @@ TEST_F(MessagePackingTest, TranslateMessageTypesTheCharacterBeforeLaterInput) {
                        {kWmChar, 'Q', 0x00100001},
                        {kWmKeyUp, kVkShift, 0xC02A0001},
                        {kWmKeyUp, 'Q', 0xC0100001},
-                   });
+                   },
+                   {kWmKeyDown, kWmKeyUp, kWmChar});
 }
 
 } // namespace

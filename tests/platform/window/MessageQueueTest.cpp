@@ -156,7 +156,9 @@ TEST(MessageQueueTest, AcceleratorsTurnKeysIntoCommands) {
     push(SDL_SCANCODE_ESCAPE, true);
     std::vector<WParam> commands;
     std::vector<WParam> passedKeys;
-    PumpUntil([&] {
+    // The framework's loop: a key that is an accelerator is neither translated nor dispatched.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (window.Only({kWmCommand}).size() < 4 && std::chrono::steady_clock::now() < end) {
         Msg msg;
         while (PeekMessage(msg, kNoWindow, 0, 0, kPmRemove)) {
             if (table.Translate(window.hwnd, msg)) {
@@ -165,10 +167,11 @@ TEST(MessageQueueTest, AcceleratorsTurnKeysIntoCommands) {
             if (msg.message == kWmKeyDown || msg.message == kWmSysKeyDown) {
                 passedKeys.push_back(msg.wParam);
             }
+            TranslateMessage(msg);
             DispatchMessage(msg);
         }
-        return window.Only({kWmCommand}).size() >= 4;
-    });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     for (const Msg& msg : window.Only({kWmCommand})) {
         commands.push_back(msg.wParam);
     }

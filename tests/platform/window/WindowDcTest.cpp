@@ -2,6 +2,7 @@
 
 #include "WindowTestSupport.h"
 #include "platform/window/WindowDc.h"
+#include "platform/window/WindowSearch.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,9 +25,10 @@ uint32_t ReadPixel(Display* display, Hwnd hwnd, int x, int y) {
 }
 
 TEST(WindowDcTest, BlitCopiesTheSurfaceRectangleIntoTheClientArea) {
-    RecordingWindow window(kWsPopup | kWsVisible, 10, 10, 100, 80);
+    RecordingWindow window(kWsPopup | kWsVisible, 1100, 10, 100, 80);
     ASSERT_NE(window.hwnd, kNoWindow);
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    BringWindowToTop(window.hwnd);
     MemorySurface surface(40, 30);
     surface.Fill(Rect{0, 0, 40, 30}, PixelOf(Rgb(255, 0, 0)));
     surface.Fill(Rect{20, 0, 40, 30}, PixelOf(Rgb(0, 0, 255)));
