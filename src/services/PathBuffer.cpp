@@ -1,6 +1,7 @@
 #include "services/PathBuffer.h"
 
 #include "platform/files/Files.h"
+#include "services/DesktopShell.h"
 #include "services/PathText.h"
 
 #include <cstdarg>
@@ -194,4 +195,33 @@ int PathBuffer::KindOfExtension(const char* path) {
         }
     }
     return 0;
+}
+
+bool PathBuffer::FileDialog(void* owner, bool open, const char* filter,
+                            const char* defaultExtension, const char* title,
+                            const char* initialFolder) {
+    platform::shell::FileDialogSpec spec;
+    spec.save = !open;
+    spec.title = (title != nullptr) ? title : (open ? "Load" : "Save");
+    spec.filters = ParseDialogFilter(filter);
+    spec.initialFolder =
+        platform::files::ToNativePath(initialFolder != nullptr ? initialFolder : ".");
+    spec.initialName = std::string(PathFileNameRange(path_));
+    std::vector<std::string> chosen;
+    if (!CurrentDesktopShell().ChooseFiles(spec, chosen) || chosen.empty()) {
+        return false;
+    }
+    const std::string windows = platform::files::ToWindowsPath(chosen[0]);
+    if (windows.size() > static_cast<size_t>(kMaxLength)) {
+        return false;
+    }
+    if (open && platform::files::Examine(windows) != platform::files::Probe::kFile) {
+        return false;
+    }
+    Set(windows.c_str());
+    if (!open && defaultExtension != nullptr && defaultExtension[0] != '\0' &&
+        ExtensionDot(path_) == std::string_view::npos) {
+        ReplaceExtension(defaultExtension);
+    }
+    return true;
 }

@@ -49,6 +49,14 @@ public:
     // just the name and a backslash when the documents folder is unknown. Returns whether the
     // path is not empty.
     bool SetUserFolder(const char* name);
+    // The open (open = true) or save dialog for one file, proposing this path's file name: title
+    // the given one or "Load" / "Save", filter as for ShowOpenFileDialog, initial folder the
+    // given one or ".". A save without an extension gets defaultExtension. Returns whether the
+    // user confirmed; the path then holds the chosen file (Windows form). On cancel the path
+    // is unchanged.
+    bool FileDialog(void* owner, bool open, const char* filter, const char* defaultExtension,
+                    const char* title, const char* initialFolder);
+
     // File kinds: the extension of a kind (null when it has none) and the kind of the
     // extension that ends a path (0 when unknown or when the path has no ".").
     static const char* ExtensionOfKind(int kind);

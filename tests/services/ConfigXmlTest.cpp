@@ -1,5 +1,6 @@
 #include "services/ConfigXml.h"
 
+#include "platform/shell/Process.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,34 @@ TEST(ConfigXmlTest, BadFilesFailWithoutCrashing) {
     ConfigFile missing;
     EXPECT_FALSE(missing.Load((folder.Windows() + "none.xml").c_str()));
     EXPECT_FALSE(missing.Load(nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// The program exports the archive's four serializer entry points for the two classes.
+TEST(ConfigXmlTest, ProgramExportsTheFourSerializers) {
+    const char* programFolder = std::getenv("PELAGON_PROGRAM_FOLDER");
+    ASSERT_NE(programFolder, nullptr);
+    const std::string program = std::string(programFolder) + "/Pelagon";
+    if (!platform::files::NativeIsFile(program)) {
+        GTEST_SKIP() << "the program is not built yet";
+    }
+    std::string symbols;
+    ASSERT_EQ(platform::shell::RunProgram({"nm", "-D", "-C", "--defined-only", program}, &symbols),
+              0);
+    for (const char* name :
+         {"boost::archive::detail::iserializer<boost::archive::xml_iarchive, Bk_color>::"
+          "load_object_data",
+          "boost::archive::detail::iserializer<boost::archive::xml_iarchive, ConfigXml>::"
+          "load_object_data",
+          "boost::archive::detail::oserializer<boost::archive::xml_oarchive, Bk_color>::"
+          "save_object_data",
+          "boost::archive::detail::oserializer<boost::archive::xml_oarchive, ConfigXml>::"
+          "save_object_data"}) {
+        EXPECT_NE(symbols.find(name), std::string::npos) << name;
+    }
 }
 
 } // namespace
