@@ -224,13 +224,19 @@ TEST(MessageQueueTest, CaptureSendsMouseInputToTheCapturingWindowInItsCoordinate
     event.motion.x = 5;
     event.motion.y = 7;
     SDL_PushEvent(&event);
-    PumpUntil([&] { return !capturing.Only({kWmMouseMove}).empty(); });
+    const LParam expected =
+        MakeLParam(otherOrigin.x + 5 - capturingOrigin.x, otherOrigin.y + 7 - capturingOrigin.y);
+    // The pointer entering a window may add moves of its own; the pushed one must be there.
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const Msg& msg : capturing.Only({kWmMouseMove})) {
+            if (msg.lParam == expected) {
+                return true;
+            }
+        }
+        return false;
+    }));
     ReleaseCapture();
     EXPECT_EQ(GetCapture(), kNoWindow);
-    ASSERT_EQ(capturing.Only({kWmMouseMove}).size(), 1u);
-    const LParam lParam = capturing.Only({kWmMouseMove})[0].lParam;
-    EXPECT_EQ(GetXLParam(lParam), otherOrigin.x + 5 - capturingOrigin.x);
-    EXPECT_EQ(GetYLParam(lParam), otherOrigin.y + 7 - capturingOrigin.y);
     EXPECT_TRUE(other.Only({kWmMouseMove}).empty());
     EXPECT_TRUE(capturing.Only({kWmSetCursor}).empty()); // no cursor question under capture
 }
