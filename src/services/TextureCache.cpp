@@ -35,14 +35,6 @@ const char* FileNameOf(const char* name) {
     return start;
 }
 
-uint32_t RoundUpToPowerOfTwo(uint32_t value) {
-    uint32_t result = 1;
-    while (result < value && result < (1u << 31)) {
-        result <<= 1;
-    }
-    return result;
-}
-
 } // namespace
 
 TextureEntry::~TextureEntry() {
@@ -188,8 +180,8 @@ void TextureCache::ReleaseAll() {
 void TextureCache::FitTextureSize(uint32_t& width, uint32_t& height) {
     const gfx::Caps& caps = g_textureFormats.caps;
     if (caps.textureCaps & gfx::PtexCapsPow2) {
-        width = RoundUpToPowerOfTwo(width);
-        height = RoundUpToPowerOfTwo(height);
+        width = xf::NextPowerOfTwo(width);
+        height = xf::NextPowerOfTwo(height);
     }
     const uint32_t maxWidth = caps.maxTextureWidth != 0 ? caps.maxTextureWidth : 256u;
     const uint32_t maxHeight = caps.maxTextureHeight != 0 ? caps.maxTextureHeight : 256u;

@@ -20,3 +20,8 @@ void TextureStore::Insert(const std::string& name, TextureHandle texture) {
 }
 
 void TextureStore::Clear() { textures_.clear(); }
+
+platform::HResult TextureStore::OnDestroyDevice() {
+    Clear();
+    return platform::kOk;
+}

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "platform/base/Result.h"
 #include "services/Texture.h"
 
 #include <map>
 #include <string>
+
+namespace platform::gfx {
+class Device;
+struct SurfaceDesc;
+}
 
 // The scene's texture store: remembers every live scene or model texture by the file name it
 // was asked for, through weak handles, so that a texture used by many models is made once and
@@ -21,6 +27,16 @@ public:
     // Forgets every name (the textures live on while their users hold them).
     void Clear();
     size_t Count() const { return textures_.size(); }
+
+    // Device events (the store is a device event listener of the scene). The textures live in
+    // the managed pool, so only destruction matters: it forgets every name. All return 0.
+    platform::HResult OnCreateDevice(platform::gfx::Device* device) { return platform::kOk; }
+    platform::HResult OnDestroyDevice();
+    platform::HResult OnResetDevice(platform::gfx::Device* device,
+                                    const platform::gfx::SurfaceDesc* backBuffer) {
+        return platform::kOk;
+    }
+    platform::HResult OnLostDevice() { return platform::kOk; }
 
 private:
     TextureStore() = default;

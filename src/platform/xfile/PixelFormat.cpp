@@ -110,6 +110,13 @@ void WritePixel(const PixelLayout& layout, uint32_t argb, uint8_t* pixel) {
         value |= Insert(g, layout.greenBits, layout.greenShift) |
                  Insert(b, layout.blueBits, layout.blueShift);
     }
+    // Unused bits (the X of X8R8G8B8) are written as ones, as if opaque.
+    const uint32_t all = layout.bitsPerPixel >= 32 ? 0xFFFFFFFFu : (1u << layout.bitsPerPixel) - 1u;
+    const uint32_t used = Insert(255u, layout.alphaBits, layout.alphaShift) |
+                          Insert(255u, layout.redBits, layout.redShift) |
+                          Insert(255u, layout.greenBits, layout.greenShift) |
+                          Insert(255u, layout.blueBits, layout.blueShift);
+    value |= all & ~used;
     for (uint32_t i = 0; i < layout.bitsPerPixel / 8u; ++i) {
         pixel[i] = static_cast<uint8_t>(value >> (8u * i));
     }

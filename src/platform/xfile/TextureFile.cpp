@@ -13,14 +13,6 @@ namespace {
 // Files larger than this are not images the program uses.
 constexpr long kMaxFileBytes = 256L * 1024L * 1024L;
 
-uint32_t NextPowerOfTwo(uint32_t value) {
-    uint32_t result = 1;
-    while (result < value && result < (1u << 31)) {
-        result <<= 1;
-    }
-    return result;
-}
-
 bool HasAlpha(FormatNumber format) {
     if (IsBlockFormat(format)) {
         return true;
@@ -119,6 +111,14 @@ HResult LoadLevel(gfx::Texture* texture, uint32_t level, const PixelView& source
 }
 
 } // namespace
+
+uint32_t NextPowerOfTwo(uint32_t value) {
+    uint32_t result = 1;
+    while (result < value && result < (1u << 31)) {
+        result <<= 1;
+    }
+    return result;
+}
 
 uint32_t FullMipCount(uint32_t width, uint32_t height) {
     uint32_t levels = 1;

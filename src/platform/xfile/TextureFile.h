@@ -66,6 +66,9 @@ HResult FilterTexture(gfx::Texture* texture, uint32_t sourceLevel, uint32_t filt
 // format, on the adapter and device type it was created for.
 bool DeviceAcceptsTextureFormat(gfx::Device* device, FormatNumber format, uint32_t usage);
 
+// The smallest power of two not below the value (1 for 0).
+uint32_t NextPowerOfTwo(uint32_t value);
+
 // Number of levels of a full mip chain down to 1 x 1.
 uint32_t FullMipCount(uint32_t width, uint32_t height);
 
