@@ -29,15 +29,15 @@ technique Solid {
         AlphaBlendEnable = FALSE;
         vertex {
             uniform mat4 g_mViewProj;
-            in vec4 in_Position;
-            void main() { gl_Position = g_mViewProj * in_Position; }
+            in vec4 a_position;
+            void main() { gl_Position = g_mViewProj * a_position; }
         }
         fragment {
             uniform vec4 g_cDiffuseColor1;
             uniform vec4 tint;
             uniform bool useTint;
-            layout(location = 0) out vec4 o_Color0;
-            void main() { o_Color0 = useTint ? g_cDiffuseColor1 * tint : g_cDiffuseColor1; }
+            layout(location = 0) out vec4 o_color0;
+            void main() { o_color0 = useTint ? g_cDiffuseColor1 * tint : g_cDiffuseColor1; }
         }
     }
 }
@@ -50,9 +50,9 @@ technique ScreenQuad levels 2 {
         fragment {
             uniform sampler2D sourceSampler;
             uniform float scale;
-            in vec4 v_TexCoord0;
-            layout(location = 0) out vec4 o_Color0;
-            void main() { o_Color0 = texture(sourceSampler, v_TexCoord0.xy) * scale; }
+            in vec4 v_texcoord0;
+            layout(location = 0) out vec4 o_color0;
+            void main() { o_color0 = texture(sourceSampler, v_texcoord0.xy) * scale; }
         }
     }
 }

@@ -5,7 +5,9 @@ EffectCache& EffectCache::Instance() {
     return cache;
 }
 
-EffectCache::~EffectCache() { OnDestroyDevice(); }
+EffectCache::~EffectCache() {
+    OnDestroyDevice();
+}
 
 platform::fx::Effect* EffectCache::Find(const std::string& compiledName) {
     auto found = effects_.find(compiledName);
@@ -30,7 +32,9 @@ void EffectCache::Insert(const std::string& compiledName, platform::fx::Effect* 
     }
 }
 
-platform::HResult EffectCache::OnCreateDevice(platform::fx::EffectDevice*) { return platform::kOk; }
+platform::HResult EffectCache::OnCreateDevice(platform::gfx::Device*) {
+    return platform::kOk;
+}
 
 platform::HResult EffectCache::OnDestroyDevice() {
     pool_ = nullptr;
@@ -41,7 +45,7 @@ platform::HResult EffectCache::OnDestroyDevice() {
     return platform::kOk;
 }
 
-platform::HResult EffectCache::OnResetDevice(platform::fx::EffectDevice*, const void*) {
+platform::HResult EffectCache::OnResetDevice(platform::gfx::Device*, const void*) {
     platform::HResult result = platform::kOk;
     for (auto& entry : effects_) {
         result = entry.second->OnResetDevice();

@@ -29,9 +29,9 @@ public:
     // Device events. Creation does nothing; destruction forgets the pool and releases every
     // effect; reset and loss reach every effect in name order and return the last result
     // (0 when the cache is empty).
-    platform::HResult OnCreateDevice(platform::fx::EffectDevice* device);
+    platform::HResult OnCreateDevice(platform::gfx::Device* device);
     platform::HResult OnDestroyDevice();
-    platform::HResult OnResetDevice(platform::fx::EffectDevice* device, const void* backBuffer);
+    platform::HResult OnResetDevice(platform::gfx::Device* device, const void* backBuffer);
     platform::HResult OnLostDevice();
 
 private:

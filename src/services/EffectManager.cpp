@@ -31,7 +31,7 @@ EffectHandle EffectManager::GetEffect(const std::string& fileName) {
     return EffectHandle(resource);
 }
 
-platform::HResult EffectManager::OnCreateDevice(platform::fx::EffectDevice* device) {
+platform::HResult EffectManager::OnCreateDevice(platform::gfx::Device* device) {
     device_ = device;
     for (auto& entry : resources_) {
         entry.second->OnCreateDevice(device);
@@ -47,7 +47,7 @@ platform::HResult EffectManager::OnDestroyDevice() {
     return platform::kOk;
 }
 
-platform::HResult EffectManager::OnResetDevice(platform::fx::EffectDevice* device,
+platform::HResult EffectManager::OnResetDevice(platform::gfx::Device* device,
                                                const void* backBuffer) {
     for (auto& entry : resources_) {
         entry.second->OnResetDevice(device, backBuffer);

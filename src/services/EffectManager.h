@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/Result.h"
-#include "platform/fx/EffectDevice.h"
+#include "platform/gfx/Device.h"
 #include "services/EffectResource.h"
 #include "services/SmartPtr.h"
 
@@ -35,14 +35,14 @@ public:
     EffectHandle GetEffect(const std::string& fileName);
 
     // Results are not collected: each returns 0.
-    platform::HResult OnCreateDevice(platform::fx::EffectDevice* device);
+    platform::HResult OnCreateDevice(platform::gfx::Device* device);
     platform::HResult OnDestroyDevice();
-    platform::HResult OnResetDevice(platform::fx::EffectDevice* device, const void* backBuffer);
+    platform::HResult OnResetDevice(platform::gfx::Device* device, const void* backBuffer);
     platform::HResult OnLostDevice();
 
     size_t Count() const { return resources_.size(); }
 
 private:
     Loki::AssocVector<std::string, SmartPtr<EffectResource>> resources_;
-    platform::fx::EffectDevice* device_ = nullptr;
+    platform::gfx::Device* device_ = nullptr;
 };

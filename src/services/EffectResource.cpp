@@ -5,9 +5,11 @@
 
 EffectResource::EffectResource(std::string fileName) : fileName_(std::move(fileName)) {}
 
-EffectResource::~EffectResource() { OnDestroyDevice(); }
+EffectResource::~EffectResource() {
+    OnDestroyDevice();
+}
 
-platform::HResult EffectResource::OnCreateDevice(platform::fx::EffectDevice* device) {
+platform::HResult EffectResource::OnCreateDevice(platform::gfx::Device* device) {
     platform::fx::Effect* effect = ShaderSettings::Instance().LoadSharedEffect(device, fileName_);
     if (effect_ != nullptr) {
         effect_->Release();
@@ -28,8 +30,10 @@ platform::HResult EffectResource::OnDestroyDevice() {
     return platform::kOk;
 }
 
-platform::HResult EffectResource::OnResetDevice(platform::fx::EffectDevice*, const void*) {
+platform::HResult EffectResource::OnResetDevice(platform::gfx::Device*, const void*) {
     return platform::kOk;
 }
 
-platform::HResult EffectResource::OnLostDevice() { return platform::kOk; }
+platform::HResult EffectResource::OnLostDevice() {
+    return platform::kOk;
+}

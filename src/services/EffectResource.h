@@ -16,11 +16,11 @@ public:
 
     // Loads the effect (LoadSharedEffect), releasing any earlier one. Without an effect the
     // "Failed Effect" box is shown and the result is kFail.
-    platform::HResult OnCreateDevice(platform::fx::EffectDevice* device);
+    platform::HResult OnCreateDevice(platform::gfx::Device* device);
     // Releases the effect.
     platform::HResult OnDestroyDevice();
     // The cache resets and loses the effect objects: these do nothing.
-    platform::HResult OnResetDevice(platform::fx::EffectDevice* device, const void* backBuffer);
+    platform::HResult OnResetDevice(platform::gfx::Device* device, const void* backBuffer);
     platform::HResult OnLostDevice();
 
     // The effect (not referenced for the caller), or null.

@@ -19,8 +19,8 @@ int ShaderSettings::ProfileNumber(const char* profile, const char* prefix) {
         const char* version;
         int number;
     };
-    static const Step kSteps[] = {{"_2_0", 20}, {"_1_4", 14}, {"_1_3", 13}, {"_1_2", 12},
-                                  {"_1_1", 11}};
+    static const Step kSteps[] = {
+        {"_2_0", 20}, {"_1_4", 14}, {"_1_3", 13}, {"_1_2", 12}, {"_1_1", 11}};
     for (const Step& step : kSteps) {
         const std::string name = std::string(prefix) + step.version;
         if (strcasecmp(profile, name.c_str()) >= 0) {
@@ -41,8 +41,7 @@ int LoweredLevel(int level, int number) {
 
 } // namespace
 
-void ShaderSettings::LowerLevels(const char* pixelShaderProfile,
-                                 const char* vertexShaderProfile) {
+void ShaderSettings::LowerLevels(const char* pixelShaderProfile, const char* vertexShaderProfile) {
     effectLevel = LoweredLevel(effectLevel, ProfileNumber(pixelShaderProfile, "ps"));
     skinningLevel = LoweredLevel(skinningLevel, ProfileNumber(vertexShaderProfile, "vs"));
 }
@@ -50,8 +49,8 @@ void ShaderSettings::LowerLevels(const char* pixelShaderProfile,
 std::string ShaderSettings::CompiledEffectName(const std::string& name) const {
     std::string candidate;
     if (effectLevel == 0 || effectLevel == 1) {
-        candidate = std::string(PathWithoutExtensionRange(name)) +
-                    (effectLevel == 0 ? "_0.fxo" : "_1.fxo");
+        candidate =
+            std::string(PathWithoutExtensionRange(name)) + (effectLevel == 0 ? "_0.fxo" : "_1.fxo");
     } else {
         candidate = ChangeExtension(name, "fxo");
     }
@@ -62,7 +61,7 @@ std::string ShaderSettings::CompiledEffectName(const std::string& name) const {
     return FileExists(inFolder.c_str()) ? inFolder : std::string();
 }
 
-platform::fx::Effect* ShaderSettings::LoadEffect(platform::fx::EffectDevice* device,
+platform::fx::Effect* ShaderSettings::LoadEffect(platform::gfx::Device* device,
                                                  const std::string& name,
                                                  platform::fx::EffectPool* pool) {
     const std::string compiled = CompiledEffectName(name);
@@ -80,7 +79,7 @@ platform::fx::Effect* ShaderSettings::LoadEffect(platform::fx::EffectDevice* dev
     return nullptr;
 }
 
-platform::fx::Effect* ShaderSettings::LoadSharedEffect(platform::fx::EffectDevice* device,
+platform::fx::Effect* ShaderSettings::LoadSharedEffect(platform::gfx::Device* device,
                                                        const std::string& name) {
     return LoadEffect(device, name, EffectCache::Instance().GetPool());
 }

@@ -28,11 +28,10 @@ public:
     // The compiled effect from the EffectCache, else loaded from its file into the cache.
     // Null (after the "Load Effect Error!" box) when it cannot be loaded. The caller owns one
     // reference of the result.
-    platform::fx::Effect* LoadEffect(platform::fx::EffectDevice* device, const std::string& name,
+    platform::fx::Effect* LoadEffect(platform::gfx::Device* device, const std::string& name,
                                      platform::fx::EffectPool* pool);
     // LoadEffect with the EffectCache's pool.
-    platform::fx::Effect* LoadSharedEffect(platform::fx::EffectDevice* device,
-                                           const std::string& name);
+    platform::fx::Effect* LoadSharedEffect(platform::gfx::Device* device, const std::string& name);
 
     std::string folder;
     int effectLevel = 2;

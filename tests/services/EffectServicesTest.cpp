@@ -3,7 +3,7 @@
 #include "services/EffectErrorBox.h"
 #include "services/EffectManager.h"
 #include "services/ShaderSettings.h"
-#include "support/RecordingEffectDevice.h"
+#include "support/NullDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ void RecordBox(const std::string& text, const std::string& caption) {
 
 // Runs in the program folder with the shader folder ".\\Shader\\", as the scene sets it up;
 // leaves the caches, the levels and the current directory as it found them.
-class EffectServicesTest : public ::testing::Test {
+class EffectServicesTest : public NullDeviceFixture {
 protected:
     EffectServicesTest() : startFolder_(platform::files::CurrentDirectory()) {
         platform::files::SetCurrentDirectory(
@@ -46,7 +46,6 @@ protected:
     }
 
     std::string startFolder_;
-    RecordingEffectDevice device_;
     platform::fx::EffectPool* pool_ = platform::fx::CreateEffectPool();
 };
 
@@ -58,8 +57,8 @@ TEST(ShaderLevelsTest, ProfilesGiveLevels) {
         int skinningLevel;
     };
     const Case cases[] = {
-        {"ps_1_4", "vs_2_0", 1, 2}, {"ps_1_1", "vs_1_1", 1, 1}, {nullptr, "vs_2_0", 0, 2},
-        {"ps_3_0", "vs_3_0", 2, 2}, {"PS_2_0", "VS_1_1", 2, 1}, {"ps_1_0", "", 0, 0},
+        {"ps_1_4", "vs_2_0", 1, 2}, {"ps_1_1", "vs_1_1", 1, 1},  {nullptr, "vs_2_0", 0, 2},
+        {"ps_3_0", "vs_3_0", 2, 2}, {"PS_2_0", "VS_1_1", 2, 1},  {"ps_1_0", "", 0, 0},
         {"ps_1_3", "vs_1_4", 1, 1}, {"garbage", "vs_0_9", 0, 0},
     };
     for (const Case& c : cases) {
@@ -88,15 +87,18 @@ TEST(CompiledEffectNameTest, EveryLevelAndWhereTheFileIs) {
     const fs::path root = mkdtemp(scratch);
     fs::create_directories(root / "current");
     fs::create_directories(root / "shaders");
-    platform::files::SetCurrentDirectory(platform::files::ToWindowsPath((root / "current").string()));
+    platform::files::SetCurrentDirectory(
+        platform::files::ToWindowsPath((root / "current").string()));
     const std::string folder = platform::files::ToWindowsPath((root / "shaders").string()) + "\\";
 
     struct Level {
         int level;
         const char* file;
     };
-    const Level levels[] = {{0, "SandGround_0.fxo"}, {1, "SandGround_1.fxo"},
-                            {2, "SandGround.fxo"}, {5, "SandGround.fxo"}};
+    const Level levels[] = {{0, "SandGround_0.fxo"},
+                            {1, "SandGround_1.fxo"},
+                            {2, "SandGround.fxo"},
+                            {5, "SandGround.fxo"}};
     for (const Level& level : levels) {
         ShaderSettings settings;
         settings.folder = folder;
@@ -125,7 +127,7 @@ TEST_F(EffectServicesTest, MissingEffectShowsTheErrorBoxes) {
     EffectHandle handle("SandGround.fx");
     EXPECT_EQ(handle.GetEffect(), nullptr);
     EXPECT_TRUE(g_boxes.empty());
-    EffectManager::Instance().OnCreateDevice(&device_);
+    EffectManager::Instance().OnCreateDevice(device_);
     EXPECT_EQ(handle.GetEffect(), nullptr);
     EXPECT_EQ(g_boxes, (std::vector<std::string>{"Kesh: Load Effect Error!  not exist !\n",
                                                  "Kesh: Failed Effect"}));
@@ -136,7 +138,7 @@ TEST_F(EffectServicesTest, CorruptCompiledFileShowsItsName) {
     const fs::path root = mkdtemp(scratch);
     std::ofstream(root / "Broken.fxo") << "PFXO but nothing after it";
     const std::string name = platform::files::ToWindowsPath((root / "Broken.fx").string());
-    EXPECT_EQ(ShaderSettings::Instance().LoadSharedEffect(&device_, name), nullptr);
+    EXPECT_EQ(ShaderSettings::Instance().LoadSharedEffect(device_, name), nullptr);
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0], "Kesh: Load Effect Error! " +
                               platform::files::ToWindowsPath((root / "Broken.fxo").string()) +
@@ -148,7 +150,7 @@ TEST_F(EffectServicesTest, ResourcesShareCachedEffectsAndThePool) {
     // A handle taken before the device exists gets its effect at device creation.
     EffectHandle global("GlobalParameter.fx");
     EXPECT_EQ(global.GetEffect(), nullptr);
-    EffectManager::Instance().OnCreateDevice(&device_);
+    EffectManager::Instance().OnCreateDevice(device_);
     ASSERT_NE(global.GetEffect(), nullptr);
 
     // Two names that resolve to the same compiled file share one effect.
@@ -167,7 +169,7 @@ TEST_F(EffectServicesTest, ResourcesShareCachedEffectsAndThePool) {
     EXPECT_EQ(std::vector<float>(seen, seen + 4), std::vector<float>(colour, colour + 4));
 
     EXPECT_EQ(EffectCache::Instance().OnLostDevice(), platform::kOk);
-    EXPECT_EQ(EffectCache::Instance().OnResetDevice(&device_, nullptr), platform::kOk);
+    EXPECT_EQ(EffectCache::Instance().OnResetDevice(device_, nullptr), platform::kOk);
 
     // Destruction leaves the resources without effects; a new device loads them again.
     EffectManager::Instance().OnDestroyDevice();
@@ -175,15 +177,14 @@ TEST_F(EffectServicesTest, ResourcesShareCachedEffectsAndThePool) {
     EXPECT_EQ(probe.GetEffect(), nullptr);
     EXPECT_EQ(EffectCache::Instance().GetPool(), nullptr);
     EXPECT_EQ(EffectCache::Instance().Count(), 0u);
-    EffectManager::Instance().OnCreateDevice(&device_);
+    EffectManager::Instance().OnCreateDevice(device_);
     EXPECT_NE(probe.GetEffect(), nullptr);
     EXPECT_TRUE(g_boxes.empty());
 }
 
 TEST_F(EffectServicesTest, LevelOneLoadsTheFallbackVariant) {
     ShaderSettings::Instance().effectLevel = 1;
-    platform::fx::Effect* effect =
-        ShaderSettings::Instance().LoadSharedEffect(&device_, "Probe.fx");
+    platform::fx::Effect* effect = ShaderSettings::Instance().LoadSharedEffect(device_, "Probe.fx");
     ASSERT_NE(effect, nullptr);
     // The level-1 variant lacks the technique that needs level 2.
     EXPECT_EQ(effect->GetTechniqueByName("ScreenQuad"), nullptr);
@@ -194,11 +195,11 @@ TEST_F(EffectServicesTest, LevelOneLoadsTheFallbackVariant) {
 TEST_F(EffectServicesTest, InsertReplacesAndReleases) {
     EffectCache& cache = EffectCache::Instance();
     platform::fx::Effect* first =
-        ShaderSettings::Instance().LoadSharedEffect(&device_, "GlobalParameter.fx");
+        ShaderSettings::Instance().LoadSharedEffect(device_, "GlobalParameter.fx");
     ASSERT_NE(first, nullptr);
     platform::fx::Effect* second = nullptr;
-    ASSERT_EQ(platform::fx::CreateEffectFromFile(&device_, ".\\Shader\\GlobalParameter.fxo",
-                                                 pool_, &second, nullptr),
+    ASSERT_EQ(platform::fx::CreateEffectFromFile(device_, ".\\Shader\\GlobalParameter.fxo", pool_,
+                                                 &second, nullptr),
               platform::kOk);
     cache.Insert(".\\Shader\\GlobalParameter.fxo", second);
     // The cache gave up its reference of the first; the caller holds the last one.

@@ -29,8 +29,8 @@ EffectDesc LoadFxo(const fs::path& path) {
     const std::string bytes = ReadFile(path);
     EffectDesc effect;
     std::string error;
-    EXPECT_TRUE(ReadFxo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), effect,
-                        error))
+    EXPECT_TRUE(
+        ReadFxo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), effect, error))
         << path << ": " << error;
     return effect;
 }
@@ -57,12 +57,12 @@ technique T {
     pass P {
         vertex {
             uniform mat4 m;
-            in vec4 in_Position;
-            void main() { gl_Position = m * in_Position; } // } is no end
+            in vec4 a_position;
+            void main() { gl_Position = m * a_position; } // } is no end
         }
         fragment {
-            layout(location = 0) out vec4 o_Color0;
-            void main() { o_Color0 = vec4(1.0); }
+            layout(location = 0) out vec4 o_color0;
+            void main() { o_color0 = vec4(1.0); }
         }
     }
 }
@@ -165,7 +165,7 @@ TEST(EffectSourceTest, GlslBodiesKeepTheirTextAndLines) {
     ASSERT_TRUE(ParseEffectSource(std::string("float4x4 m;\n") + kGoodPass, source, error))
         << error.message;
     const platform::fx::PassDesc& pass = source.effect.techniques[0].passes[0];
-    EXPECT_NE(pass.vertexGlsl.find("gl_Position = m * in_Position;"), std::string::npos);
+    EXPECT_NE(pass.vertexGlsl.find("gl_Position = m * a_position;"), std::string::npos);
     // A closing brace inside a body's comment does not end the body.
     EXPECT_EQ(source.techniques[0].passes[0].vertexLine, 5);
     EXPECT_EQ(source.techniques[0].passes[0].fragmentLine, 10);
@@ -176,7 +176,7 @@ TEST(EffectBuilderTest, BrokenGlslFailsWithFileAndLine) {
     ScratchFolder program;
     std::string text = std::string("float4x4 m;\n") + kGoodPass;
     // Line 8 of the source: the vertex program's main.
-    const std::string good = "void main() { gl_Position = m * in_Position; }";
+    const std::string good = "void main() { gl_Position = m * a_position; }";
     text.replace(text.find(good), good.size(), "void main() { gl_Position = m * undeclared; }");
     content.Write("Shader/Broken.fx", text);
     content.Write("Shader/Good.fx", std::string("float4x4 m;\n") + kGoodPass);
@@ -221,10 +221,10 @@ TEST(InstalledEffectsTest, GlobalParameterHoldsTheSharedParameters) {
     for (const char* name :
          {"GlobalParameter.fxo", "GlobalParameter_1.fxo", "GlobalParameter_0.fxo"}) {
         const EffectDesc effect = LoadFxo(folder / name);
-        const char* shared[] = {"g_vFogParam",      "g_vFogDist",       "g_vFogColor",
+        const char* shared[] = {"g_vFogParam",       "g_vFogDist",       "g_vFogColor",
                                 "g_fLightIntensity", "g_cAmbientColor1", "g_cDiffuseColor1",
-                                "g_vLightDir1",     "g_mViewInvert",    "g_mViewProj",
-                                "g_WaterTexture",   "g_iNumBones",      "g_WorldMatrix",
+                                "g_vLightDir1",      "g_mViewInvert",    "g_mViewProj",
+                                "g_WaterTexture",    "g_iNumBones",      "g_WorldMatrix",
                                 "mWorldMatrixArray"};
         EXPECT_EQ(effect.parameters.size(), std::size(shared)) << name;
         for (const char* parameter : shared) {

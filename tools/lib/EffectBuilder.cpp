@@ -145,8 +145,7 @@ bool CheckGlslStage(const std::string& stage, const std::string& body, int first
     const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(fd);
     std::string output;
-    const int status =
-        written ? RunCaptured({"glslangValidator", "-S", stage, name}, output) : -1;
+    const int status = written ? RunCaptured({"glslangValidator", "-S", stage, name}, output) : -1;
     unlink(name);
     if (status < 0) {
         report += file + ": error: glslangValidator could not be run (package glslang-tools)\n";
@@ -180,8 +179,8 @@ bool BuildEffects(const std::string& programFolder, const std::string& contentFo
     for (const fs::path& path : sources) {
         const auto [known, fresh] = stems.emplace(path.stem().string(), path.string());
         if (!fresh) {
-            report += path.string() + ":1: error: installs as the same file as " +
-                      known->second + "\n";
+            report +=
+                path.string() + ":1: error: installs as the same file as " + known->second + "\n";
             ok = false;
         }
     }

@@ -1,6 +1,7 @@
 #include "lib/EffectSource.h"
 
 #include "platform/fx/FxoFormat.h"
+#include "platform/fx/GlslUniforms.h"
 #include "platform/fx/StateNames.h"
 
 #include <algorithm>
@@ -38,13 +39,12 @@ struct TypeName {
 };
 
 const TypeName kTypes[] = {
-    {"float", ParamType::Float, 1, 1},    {"float2", ParamType::Float, 1, 2},
-    {"float3", ParamType::Float, 1, 3},   {"float4", ParamType::Float, 1, 4},
-    {"float3x3", ParamType::Float, 3, 3}, {"float4x4", ParamType::Float, 4, 4},
-    {"int", ParamType::Int, 1, 1},        {"int2", ParamType::Int, 1, 2},
-    {"int3", ParamType::Int, 1, 3},       {"int4", ParamType::Int, 1, 4},
-    {"bool", ParamType::Bool, 1, 1},      {"texture", ParamType::Texture, 1, 1},
-    {"string", ParamType::String, 1, 1},
+    {"float", ParamType::Float, 1, 1},     {"float2", ParamType::Float, 1, 2},
+    {"float3", ParamType::Float, 1, 3},    {"float4", ParamType::Float, 1, 4},
+    {"float4x4", ParamType::Float, 4, 4},  {"int", ParamType::Int, 1, 1},
+    {"int2", ParamType::Int, 1, 2},        {"int3", ParamType::Int, 1, 3},
+    {"int4", ParamType::Int, 1, 4},        {"bool", ParamType::Bool, 1, 1},
+    {"texture", ParamType::Texture, 1, 1}, {"string", ParamType::String, 1, 1},
 };
 
 const TypeName* FindType(const std::string& name) {
@@ -145,8 +145,8 @@ private:
             } else if (text_.compare(pos_, 2, "/*") == 0) {
                 const size_t end = text_.find("*/", pos_ + 2);
                 const size_t stop = end == std::string::npos ? text_.size() : end + 2;
-                line_ += static_cast<int>(std::count(text_.begin() + pos_, text_.begin() + stop,
-                                                     '\n'));
+                line_ +=
+                    static_cast<int>(std::count(text_.begin() + pos_, text_.begin() + stop, '\n'));
                 pos_ = stop;
             } else {
                 return;
@@ -175,10 +175,9 @@ private:
         } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.') {
             const size_t start = pos_;
             ++pos_;
-            while (pos_ < text_.size() &&
-                   (isIdentChar(text_[pos_]) || text_[pos_] == '.' ||
-                    ((text_[pos_] == '-' || text_[pos_] == '+') &&
-                     (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E')))) {
+            while (pos_ < text_.size() && (isIdentChar(text_[pos_]) || text_[pos_] == '.' ||
+                                           ((text_[pos_] == '-' || text_[pos_] == '+') &&
+                                            (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E')))) {
                 ++pos_;
             }
             token_.kind = TokenKind::Number;
@@ -303,8 +302,7 @@ private:
             if (!ExpectInteger(level, 0, 2)) {
                 break;
             }
-            if (std::find(levels.begin(), levels.end(), static_cast<int>(level)) !=
-                levels.end()) {
+            if (std::find(levels.begin(), levels.end(), static_cast<int>(level)) != levels.end()) {
                 Fail("level " + std::to_string(level) + " is listed twice");
                 break;
             }
@@ -558,8 +556,8 @@ private:
             if (text_.compare(pos_, 2, "/*") == 0) {
                 const size_t end = text_.find("*/", pos_ + 2);
                 const size_t stop = end == std::string::npos ? text_.size() : end + 2;
-                line_ += static_cast<int>(std::count(text_.begin() + pos_, text_.begin() + stop,
-                                                     '\n'));
+                line_ +=
+                    static_cast<int>(std::count(text_.begin() + pos_, text_.begin() + stop, '\n'));
                 pos_ = stop;
                 continue;
             }
@@ -650,49 +648,20 @@ private:
 
     // Uniforms of the GLSL bodies --------------------------------------------------------------
     bool CheckBody(const std::string& body, int firstLine) {
-        size_t at = 0;
-        while ((at = body.find("uniform", at)) != std::string::npos) {
-            const bool startsWord =
-                at == 0 || !(std::isalnum(static_cast<unsigned char>(body[at - 1])) ||
-                             body[at - 1] == '_');
-            const size_t stop = body.find(';', at);
-            const size_t after = at + 7;
-            at = after;
-            if (!startsWord || after >= body.size() ||
-                !std::isspace(static_cast<unsigned char>(body[after]))) {
-                continue;
-            }
-            const int line = firstLine + static_cast<int>(std::count(
-                                             body.begin(), body.begin() + after, '\n'));
-            if (stop == std::string::npos) {
-                return FailAt(line, "uniform without \";\"");
-            }
-            std::string declaration = body.substr(after, stop - after);
-            for (char& c : declaration) {
-                if (c == '[' || c == ']') {
-                    c = ' ';
-                }
-            }
-            std::vector<std::string> words;
-            size_t w = 0;
-            while ((w = declaration.find_first_not_of(" \t\r\n", w)) != std::string::npos) {
-                const size_t end = declaration.find_first_of(" \t\r\n", w);
-                words.push_back(declaration.substr(w, end - w));
-                w = end;
-            }
-            if (words.size() < 2 || words.size() > 3) {
+        for (const platform::fx::GlslUniform& uniform : platform::fx::ListGlslUniforms(body)) {
+            const int line =
+                firstLine +
+                static_cast<int>(std::count(body.begin(), body.begin() + uniform.offset, '\n'));
+            if (!uniform.wellFormed) {
                 return FailAt(line, "write one uniform per declaration: uniform <type> <name>;");
             }
-            const std::string& type = words[0];
-            const std::string& name = words[1];
-            uint32_t elements = 0;
-            if (words.size() == 3) {
-                elements = static_cast<uint32_t>(std::strtoul(words[2].c_str(), nullptr, 10));
-            }
+            const std::string& type = uniform.type;
+            const std::string& name = uniform.name;
+            const uint32_t elements = uniform.elements;
             if (type == "sampler2D" || type == "samplerCube") {
-                const bool found = std::any_of(
-                    source_.effect.samplers.begin(), source_.effect.samplers.end(),
-                    [&](const SamplerDesc& sampler) { return sampler.name == name; });
+                const bool found =
+                    std::any_of(source_.effect.samplers.begin(), source_.effect.samplers.end(),
+                                [&](const SamplerDesc& sampler) { return sampler.name == name; });
                 if (!found) {
                     return FailAt(line, "uniform \"" + name + "\" names no sampler");
                 }

@@ -16,7 +16,7 @@
 //   technique RenderDiffuse levels 1, 2 {
 //       pass P0 < float fScaleX = 0.25; > {
 //           ZEnable = FALSE;
-//           vertex { uniform mat4 g_mViewProj; in vec4 in_Position; void main() { ... } }
+//           vertex { uniform mat4 g_mViewProj; in vec4 a_position; void main() { ... } }
 //           fragment { uniform sampler2D diffuseSampler; ... }
 //       }
 //   }

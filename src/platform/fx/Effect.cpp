@@ -2,6 +2,8 @@
 
 #include "platform/files/Files.h"
 #include "platform/fx/FxoFormat.h"
+#include "platform/fx/GlslUniforms.h"
+#include "platform/fx/ShaderInterface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +19,9 @@ bool IsNumeric(const ParamDesc& desc) {
            desc.type == ParamType::Bool;
 }
 
-uint32_t ElementCount(const ParamDesc& desc) { return desc.elements == 0 ? 1u : desc.elements; }
+uint32_t ElementCount(const ParamDesc& desc) {
+    return desc.elements == 0 ? 1u : desc.elements;
+}
 
 uint32_t FromFloat(const ParamDesc& desc, float value) {
     uint32_t bits = 0;
@@ -45,7 +49,7 @@ float ToFloat(const ParamDesc& desc, uint32_t bits) {
 
 } // namespace
 
-HResult Effect::Create(EffectDevice* device, const uint8_t* data, size_t size, EffectPool* pool,
+HResult Effect::Create(gfx::Device* device, const uint8_t* data, size_t size, EffectPool* pool,
                        Effect** out, std::string* errors) {
     if (out != nullptr) {
         *out = nullptr;
@@ -67,8 +71,8 @@ HResult Effect::Create(EffectDevice* device, const uint8_t* data, size_t size, E
             param.shared && pool != nullptr ? pool->Share(param) : MakeParamValue(param);
         if (value == nullptr) {
             if (errors != nullptr) {
-                *errors = "shared parameter \"" + param.name +
-                          "\" is held by the pool with another type";
+                *errors =
+                    "shared parameter \"" + param.name + "\" is held by the pool with another type";
             }
             return kFail;
         }
@@ -76,6 +80,7 @@ HResult Effect::Create(EffectDevice* device, const uint8_t* data, size_t size, E
     }
     Effect* effect = new Effect();
     effect->device_ = device;
+    device->AddRef();
     effect->pool_ = pool;
     if (pool != nullptr) {
         pool->AddRef();
@@ -92,14 +97,24 @@ HResult Effect::Create(EffectDevice* device, const uint8_t* data, size_t size, E
 Effect::~Effect() {
     for (std::vector<PassProgram>& technique : programs_) {
         for (PassProgram& pass : technique) {
-            if (pass.program != 0) {
-                device_->DestroyProgram(pass.program);
+            for (Stage* stage : {&pass.vertex, &pass.pixel}) {
+                if (stage->shader != nullptr) {
+                    stage->shader->Release();
+                }
             }
         }
     }
+    for (SavedStage& stage : savedStages_) {
+        if (stage.texture != nullptr) {
+            stage.texture->Release();
+        }
+    }
+    // Parameter values may hold textures of the device: they go before the device reference.
+    params_.clear();
     if (pool_ != nullptr) {
         pool_->Release();
     }
+    device_->Release();
 }
 
 // Parameters --------------------------------------------------------------------------------
@@ -124,8 +139,7 @@ ParamValue* Effect::Find(const std::string& name) const {
 ParamValue* Effect::FindArray(const std::string& name, bool matrices, const void* values,
                               uint32_t count) const {
     ParamValue* param = Find(name);
-    if (param == nullptr || count > ElementCount(param->desc) ||
-        (values == nullptr && count > 0)) {
+    if (param == nullptr || count > ElementCount(param->desc) || (values == nullptr && count > 0)) {
         return nullptr;
     }
     const bool fits = matrices ? param->desc.type == ParamType::Float && param->desc.rows > 1
@@ -176,7 +190,9 @@ HResult Effect::GetInt(const std::string& name, int32_t& value) const {
     return kOk;
 }
 
-HResult Effect::SetBool(const std::string& name, bool value) { return SetInt(name, value ? 1 : 0); }
+HResult Effect::SetBool(const std::string& name, bool value) {
+    return SetInt(name, value ? 1 : 0);
+}
 
 HResult Effect::GetBool(const std::string& name, bool& value) const {
     int32_t whole = 0;
@@ -215,8 +231,8 @@ HResult Effect::GetVectorArray(const std::string& name, float* values, uint32_t 
     const uint32_t columns = param->desc.columns;
     for (uint32_t e = 0; e < count; ++e) {
         for (uint32_t c = 0; c < 4; ++c) {
-            values[e * 4 + c] = c < columns ? ToFloat(param->desc, param->data[e * columns + c])
-                                            : 0.0f;
+            values[e * 4 + c] =
+                c < columns ? ToFloat(param->desc, param->data[e * columns + c]) : 0.0f;
         }
     }
     return kOk;
@@ -292,16 +308,16 @@ HResult Effect::GetValue(const std::string& name, void* data, uint32_t bytes) co
     return kOk;
 }
 
-HResult Effect::SetTexture(const std::string& name, TextureRef texture) {
+HResult Effect::SetTexture(const std::string& name, gfx::BaseTexture* texture) {
     ParamValue* param = Find(name);
     if (param == nullptr || param->desc.type != ParamType::Texture) {
         return kInvalidCall;
     }
-    param->texture = texture;
+    param->SetTexture(texture);
     return kOk;
 }
 
-HResult Effect::GetTexture(const std::string& name, TextureRef& texture) const {
+HResult Effect::GetTexture(const std::string& name, gfx::BaseTexture*& texture) const {
     const ParamValue* param = Find(name);
     if (param == nullptr || param->desc.type != ParamType::Texture) {
         return kInvalidCall;
@@ -370,7 +386,63 @@ HResult Effect::SetTechnique(const std::string& name) {
     return kOk;
 }
 
-const TechniqueDesc* Effect::GetCurrentTechnique() const { return GetTechnique(technique_); }
+const TechniqueDesc* Effect::GetCurrentTechnique() const {
+    return GetTechnique(technique_);
+}
+
+bool Effect::BuildStage(bool vertexStage, const std::string& body, Stage& stage,
+                        std::vector<uint32_t>& samplers) {
+    const std::string source = GlslStageSource(body, 0);
+    const HResult result = vertexStage ? device_->CreateVertexShader(source.c_str(), &stage.shader)
+                                       : device_->CreatePixelShader(source.c_str(), &stage.shader);
+    if (Failed(result) || stage.shader == nullptr) {
+        stage.shader = nullptr;
+        return false;
+    }
+    for (const GlslUniform& uniform : ListGlslUniforms(body)) {
+        StageUniform use;
+        bool found = false;
+        for (uint32_t i = 0; i < desc_.samplers.size() && !found; ++i) {
+            if (desc_.samplers[i].name == uniform.name) {
+                use.sampler = true;
+                use.index = i;
+                found = true;
+                if (std::find(samplers.begin(), samplers.end(), i) == samplers.end()) {
+                    samplers.push_back(i);
+                }
+            }
+        }
+        for (uint32_t i = 0; i < desc_.parameters.size() && !found; ++i) {
+            if (desc_.parameters[i].name == uniform.name && IsNumeric(desc_.parameters[i])) {
+                use.index = i;
+                found = true;
+            }
+        }
+        if (found) {
+            use.handle = stage.shader->GetUniform(uniform.name.c_str());
+            stage.uniforms.push_back(use);
+        }
+    }
+    return true;
+}
+
+Effect::PassProgram* Effect::Program(uint32_t technique, uint32_t pass) {
+    PassProgram& program = programs_[technique][pass];
+    if (program.built) {
+        return &program;
+    }
+    program.built = true;
+    const PassDesc& desc = desc_.techniques[technique].passes[pass];
+    if (!desc.vertexGlsl.empty() &&
+        !BuildStage(true, desc.vertexGlsl, program.vertex, program.samplers)) {
+        program.failed = true;
+    }
+    if (!desc.fragmentGlsl.empty() &&
+        !BuildStage(false, desc.fragmentGlsl, program.pixel, program.samplers)) {
+        program.failed = true;
+    }
+    return &program;
+}
 
 int Effect::SamplerTextureIndex(const SamplerDesc& sampler) const {
     for (size_t i = 0; i < desc_.parameters.size(); ++i) {
@@ -381,55 +453,33 @@ int Effect::SamplerTextureIndex(const SamplerDesc& sampler) const {
     return -1;
 }
 
-Effect::PassProgram* Effect::Program(uint32_t technique, uint32_t pass) {
-    PassProgram& program = programs_[technique][pass];
-    if (program.built) {
-        return &program;
-    }
-    program.built = true;
-    const PassDesc& desc = desc_.techniques[technique].passes[pass];
-    if (desc.fragmentGlsl.empty()) {
-        return &program;
-    }
-    std::string log;
-    program.program = device_->CreateProgram(desc.vertexGlsl, desc.fragmentGlsl, log);
-    if (program.program == 0) {
-        return &program;
-    }
-    for (uint32_t i = 0; i < desc_.parameters.size(); ++i) {
-        const int location = device_->GetUniformLocation(program.program, desc_.parameters[i].name);
-        if (location >= 0 && IsNumeric(desc_.parameters[i])) {
-            program.uniforms.emplace_back(location, i);
-        }
-    }
-    for (uint32_t i = 0; i < desc_.samplers.size(); ++i) {
-        const int location = device_->GetUniformLocation(program.program, desc_.samplers[i].name);
-        if (location >= 0) {
-            program.samplers.emplace_back(location, i);
-        }
-    }
-    return &program;
-}
-
 void Effect::Upload(const PassProgram& program) {
-    for (const auto& [location, index] : program.uniforms) {
-        const ParamValue& param = *params_[index];
-        UniformValue value;
-        value.integer = param.desc.type != ParamType::Float;
-        value.rows = param.desc.rows;
-        value.columns = param.desc.columns;
-        value.count = ElementCount(param.desc);
-        value.data = param.data.data();
-        device_->SetUniform(location, value);
+    for (const Stage* stage : {&program.vertex, &program.pixel}) {
+        for (const StageUniform& use : stage->uniforms) {
+            if (use.sampler) {
+                const int32_t unit = static_cast<int32_t>(use.index);
+                stage->shader->SetInts(use.handle, &unit, 1);
+                continue;
+            }
+            const ParamValue& param = *params_[use.index];
+            const uint32_t count = static_cast<uint32_t>(param.data.size());
+            if (param.desc.type == ParamType::Float) {
+                stage->shader->SetFloats(use.handle,
+                                         reinterpret_cast<const float*>(param.data.data()), count);
+            } else {
+                stage->shader->SetInts(use.handle,
+                                       reinterpret_cast<const int32_t*>(param.data.data()), count);
+            }
+        }
     }
-    for (const auto& [location, index] : program.samplers) {
+    for (uint32_t index : program.samplers) {
         const SamplerDesc& sampler = desc_.samplers[index];
         const int texture = SamplerTextureIndex(sampler);
         device_->SetTexture(index, texture >= 0 ? params_[texture]->texture : nullptr);
         for (const StateAssignment& state : sampler.states) {
-            device_->SetSamplerState(index, state.first, state.second);
+            device_->SetSamplerState(index, static_cast<gfx::SamplerStateType>(state.first),
+                                     state.second);
         }
-        device_->SetSamplerUniform(location, index);
     }
 }
 
@@ -450,20 +500,24 @@ HResult Effect::Begin(uint32_t* passes, uint32_t flags) {
             for (const StateAssignment& state : technique->passes[p].renderStates) {
                 states.insert(state.first);
             }
-            for (const auto& sampler : Program(technique_, p)->samplers) {
-                stages.insert(sampler.second);
+            for (uint32_t sampler : Program(technique_, p)->samplers) {
+                stages.insert(sampler);
             }
         }
         for (uint32_t state : states) {
-            savedRenderStates_.emplace_back(state, device_->GetRenderState(state));
+            uint32_t value = 0;
+            device_->GetRenderState(static_cast<gfx::RenderStateType>(state), &value);
+            savedRenderStates_.emplace_back(state, value);
         }
         for (uint32_t stage : stages) {
             SavedStage saved;
             saved.stage = stage;
-            saved.texture = device_->GetTexture(stage);
+            device_->GetTexture(stage, &saved.texture);
             for (const StateAssignment& state : desc_.samplers[stage].states) {
-                saved.states.emplace_back(state.first,
-                                          device_->GetSamplerState(stage, state.first));
+                uint32_t value = 0;
+                device_->GetSamplerState(stage, static_cast<gfx::SamplerStateType>(state.first),
+                                         &value);
+                saved.states.emplace_back(state.first, value);
             }
             savedStages_.push_back(saved);
         }
@@ -483,17 +537,17 @@ HResult Effect::BeginPass(uint32_t pass) {
     }
     const PassDesc& desc = technique->passes[pass];
     for (const StateAssignment& state : desc.renderStates) {
-        device_->SetRenderState(state.first, state.second);
+        device_->SetRenderState(static_cast<gfx::RenderStateType>(state.first), state.second);
     }
     const PassProgram* program = Program(technique_, pass);
-    if (!desc.fragmentGlsl.empty() && program->program == 0) {
-        device_->UseProgram(0);
+    if (program->failed) {
+        device_->SetVertexShader(nullptr);
+        device_->SetPixelShader(nullptr);
         return kFail;
     }
-    device_->UseProgram(program->program);
-    if (program->program != 0) {
-        Upload(*program);
-    }
+    device_->SetVertexShader(program->vertex.shader);
+    device_->SetPixelShader(program->pixel.shader);
+    Upload(*program);
     inPass_ = true;
     pass_ = pass;
     return kOk;
@@ -503,10 +557,7 @@ HResult Effect::CommitChanges() {
     if (!inPass_) {
         return kInvalidCall;
     }
-    const PassProgram& program = programs_[technique_][pass_];
-    if (program.program != 0) {
-        Upload(program);
-    }
+    Upload(programs_[technique_][pass_]);
     return kOk;
 }
 
@@ -524,14 +575,19 @@ HResult Effect::End() {
     }
     inPass_ = false;
     begun_ = false;
-    device_->UseProgram(0);
+    device_->SetVertexShader(nullptr);
+    device_->SetPixelShader(nullptr);
     for (const StateAssignment& state : savedRenderStates_) {
-        device_->SetRenderState(state.first, state.second);
+        device_->SetRenderState(static_cast<gfx::RenderStateType>(state.first), state.second);
     }
-    for (const SavedStage& stage : savedStages_) {
+    for (SavedStage& stage : savedStages_) {
         device_->SetTexture(stage.stage, stage.texture);
         for (const StateAssignment& state : stage.states) {
-            device_->SetSamplerState(stage.stage, state.first, state.second);
+            device_->SetSamplerState(stage.stage, static_cast<gfx::SamplerStateType>(state.first),
+                                     state.second);
+        }
+        if (stage.texture != nullptr) {
+            stage.texture->Release();
         }
     }
     savedRenderStates_.clear();
@@ -539,12 +595,16 @@ HResult Effect::End() {
     return kOk;
 }
 
-// Programs and parameter values live outside the device's default pool: nothing to give back
+// Shaders and parameter values live outside the device's default pool: nothing to give back
 // at loss, nothing to rebuild at reset.
-HResult Effect::OnLostDevice() { return kOk; }
-HResult Effect::OnResetDevice() { return kOk; }
+HResult Effect::OnLostDevice() {
+    return kOk;
+}
+HResult Effect::OnResetDevice() {
+    return kOk;
+}
 
-HResult CreateEffectFromFile(EffectDevice* device, const std::string& path, EffectPool* pool,
+HResult CreateEffectFromFile(gfx::Device* device, const std::string& path, EffectPool* pool,
                              Effect** out, std::string* errors) {
     if (out != nullptr) {
         *out = nullptr;

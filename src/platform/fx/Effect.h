@@ -2,7 +2,7 @@
 
 #include "platform/base/Result.h"
 #include "platform/fx/EffectDesc.h"
-#include "platform/fx/EffectDevice.h"
+#include "platform/gfx/Device.h"
 #include "platform/fx/EffectPool.h"
 
 #include <cstdint>
@@ -13,13 +13,19 @@
 namespace platform::fx {
 
 // The device's "invalid call" result: an operation out of order or on a name the effect lacks.
-constexpr HResult kInvalidCall = static_cast<HResult>(0x8876086Cu);
+constexpr HResult kInvalidCall = gfx::kErrInvalidCall;
 
 // Begin flag: leave the device states as the passes set them at End.
 constexpr uint32_t kDoNotSaveState = 1;
 
 // A loaded effect: its parameters (shared ones held by its pool), samplers and techniques,
-// drawn on one device. Counted: made with one reference, deleted at the last Release.
+// drawn on one device. Counted: made with one reference, deleted at the last Release. The
+// effect holds a reference of its device and of every texture set into it.
+//
+// Each pass with GLSL becomes device shaders: a vertex and a pixel shader, or a pixel shader
+// alone that draws over the device's own vertex stage (pre-transformed vertices among them);
+// a pass without GLSL draws with the device's fixed-function stages. Sampler i of the effect
+// reads texture stage i.
 //
 // Parameters are addressed by name. Values convert as the names of the setters say: a vector
 // or float set on an int or bool parameter is truncated or tested against 0, a vector set on
@@ -32,8 +38,8 @@ public:
     // is given (they are the effect's own without one). Fails with kInvalidArg without a
     // device or out, kFail for bytes that are no valid effect or a shared parameter the pool
     // holds with another type; errors then gets the reason when given.
-    static HResult Create(EffectDevice* device, const uint8_t* data, size_t size,
-                          EffectPool* pool, Effect** out, std::string* errors);
+    static HResult Create(gfx::Device* device, const uint8_t* data, size_t size, EffectPool* pool,
+                          Effect** out, std::string* errors);
 
     // Parameters ----------------------------------------------------------------------------
     uint32_t GetParameterCount() const { return static_cast<uint32_t>(params_.size()); }
@@ -60,8 +66,9 @@ public:
     HResult GetMatrixArray(const std::string& name, float* values, uint32_t count) const;
     HResult SetValue(const std::string& name, const void* data, uint32_t bytes);
     HResult GetValue(const std::string& name, void* data, uint32_t bytes) const;
-    HResult SetTexture(const std::string& name, TextureRef texture);
-    HResult GetTexture(const std::string& name, TextureRef& texture) const;
+    // The effect keeps a reference of the texture; GetTexture adds none for the caller.
+    HResult SetTexture(const std::string& name, gfx::BaseTexture* texture);
+    HResult GetTexture(const std::string& name, gfx::BaseTexture*& texture) const;
     HResult GetString(const std::string& name, std::string& text) const;
 
     // Annotations: null when the owner or the annotation is absent.
@@ -86,9 +93,9 @@ public:
     // states of its samplers' stages are saved, and End restores them. Fails (passes 0) when
     // the effect has no technique or is already begun.
     HResult Begin(uint32_t* passes, uint32_t flags);
-    // Applies pass index: its render states, its program (none for a fixed-function pass)
+    // Applies pass index: its render states, its shaders (none for a fixed-function pass)
     // with the current parameter values, and its samplers. Fails for a pass out of range, a
-    // pass already begun, or a program the device could not build.
+    // pass already begun, or shaders the device could not build (then no shader is set).
     HResult BeginPass(uint32_t pass);
     // Hands parameters changed inside a pass to the device.
     HResult CommitChanges();
@@ -101,14 +108,25 @@ public:
     HResult OnResetDevice();
 
     EffectPool* GetPool() const { return pool_; }
-    EffectDevice* GetDevice() const { return device_; }
+    gfx::Device* GetDevice() const { return device_; }
 
 private:
+    // A uniform of one stage: a parameter's values, or a sampler's stage.
+    struct StageUniform {
+        int32_t handle = 0;
+        bool sampler = false;
+        uint32_t index = 0; // parameter or sampler index
+    };
+    struct Stage {
+        gfx::Shader* shader = nullptr;
+        std::vector<StageUniform> uniforms;
+    };
     struct PassProgram {
         bool built = false;
-        ProgramId program = 0;
-        std::vector<std::pair<int, uint32_t>> uniforms; // location, parameter index
-        std::vector<std::pair<int, uint32_t>> samplers; // location, sampler index
+        bool failed = false;
+        Stage vertex;
+        Stage pixel;
+        std::vector<uint32_t> samplers; // sampler indices either stage reads
     };
 
     Effect() = default;
@@ -119,10 +137,12 @@ private:
     ParamValue* FindArray(const std::string& name, bool matrices, const void* values,
                           uint32_t count) const;
     PassProgram* Program(uint32_t technique, uint32_t pass);
+    bool BuildStage(bool vertexStage, const std::string& body, Stage& stage,
+                    std::vector<uint32_t>& samplers);
     void Upload(const PassProgram& program);
     int SamplerTextureIndex(const SamplerDesc& sampler) const;
 
-    EffectDevice* device_ = nullptr;
+    gfx::Device* device_ = nullptr;
     EffectPool* pool_ = nullptr;
     EffectDesc desc_;
     std::vector<std::shared_ptr<ParamValue>> params_;
@@ -134,7 +154,7 @@ private:
     std::vector<StateAssignment> savedRenderStates_;
     struct SavedStage {
         uint32_t stage = 0;
-        TextureRef texture = nullptr;
+        gfx::BaseTexture* texture = nullptr; // one reference held
         std::vector<StateAssignment> states;
     };
     std::vector<SavedStage> savedStages_;
@@ -142,7 +162,7 @@ private:
 
 // Reads an ".fxo" file (a path in the system's form: "\\" separators) and makes the effect;
 // kFail when the file cannot be read, else as Effect::Create.
-HResult CreateEffectFromFile(EffectDevice* device, const std::string& path, EffectPool* pool,
+HResult CreateEffectFromFile(gfx::Device* device, const std::string& path, EffectPool* pool,
                              Effect** out, std::string* errors);
 
 } // namespace platform::fx

@@ -12,6 +12,20 @@ uint32_t RefCounted::Release() {
     return left;
 }
 
+ParamValue::~ParamValue() {
+    SetTexture(nullptr);
+}
+
+void ParamValue::SetTexture(gfx::BaseTexture* value) {
+    if (value != nullptr) {
+        value->AddRef();
+    }
+    if (texture != nullptr) {
+        texture->Release();
+    }
+    texture = value;
+}
+
 std::shared_ptr<ParamValue> MakeParamValue(const ParamDesc& desc) {
     auto value = std::make_shared<ParamValue>();
     value->desc = desc;
@@ -38,6 +52,8 @@ std::shared_ptr<ParamValue> EffectPool::Share(const ParamDesc& desc) {
     return found->second;
 }
 
-EffectPool* CreateEffectPool() { return new EffectPool(); }
+EffectPool* CreateEffectPool() {
+    return new EffectPool();
+}
 
 } // namespace platform::fx

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/fx/EffectDesc.h"
-#include "platform/fx/EffectDevice.h"
+#include "platform/gfx/Device.h"
 
 #include <cstdint>
 #include <map>
@@ -12,11 +12,18 @@
 namespace platform::fx {
 
 // The values of one parameter: 4-byte values (floats, or ints for int and bool), or a
-// texture, or a text.
+// texture (one reference held), or a text.
 struct ParamValue {
+    ParamValue() = default;
+    ParamValue(const ParamValue&) = delete;
+    ParamValue& operator=(const ParamValue&) = delete;
+    ~ParamValue();
+    // Holds texture (with a reference) instead of the one held before.
+    void SetTexture(gfx::BaseTexture* value);
+
     ParamDesc desc;
     std::vector<uint32_t> data;
-    TextureRef texture = nullptr;
+    gfx::BaseTexture* texture = nullptr;
     std::string text;
 };
 

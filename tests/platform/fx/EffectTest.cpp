@@ -2,7 +2,7 @@
 #include "lib/FxoWriter.h"
 #include "platform/files/Files.h"
 #include "platform/fx/Effect.h"
-#include "support/RecordingEffectDevice.h"
+#include "support/NullDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,7 @@ using platform::fx::EffectPool;
 
 namespace {
 
-constexpr uint32_t kCullMode = 22;
-constexpr uint32_t kZEnable = 7;
-constexpr uint32_t kAlphaBlendEnable = 27;
-constexpr uint32_t kMinFilter = 6;
+using namespace platform::gfx;
 
 std::vector<uint8_t> Compile(const std::string& text) {
     EffectSource source;
@@ -27,20 +24,27 @@ std::vector<uint8_t> Compile(const std::string& text) {
 }
 
 // Effects made in a test, released at its end.
-class EffectTest : public ::testing::Test {
+class EffectTest : public NullDeviceFixture {
 protected:
+    EffectTest() {
+        device_->CreateTexture(4, 4, 1, 0, FmtA8R8G8B8, PoolManaged, &texture_);
+        device_->CreateTexture(4, 4, 1, 0, FmtA8R8G8B8, PoolManaged, &other_);
+    }
     ~EffectTest() override {
         for (Effect* effect : effects_) {
             effect->Release();
         }
         pool_->Release();
+        device_->SetTexture(0, nullptr);
+        texture_->Release();
+        other_->Release();
     }
 
     Effect* Make(const std::string& text, EffectPool* pool) {
         const std::vector<uint8_t> bytes = Compile(text);
         Effect* effect = nullptr;
         std::string errors;
-        EXPECT_EQ(Effect::Create(&device_, bytes.data(), bytes.size(), pool, &effect, &errors),
+        EXPECT_EQ(Effect::Create(device_, bytes.data(), bytes.size(), pool, &effect, &errors),
                   platform::kOk)
             << errors;
         if (effect != nullptr) {
@@ -53,7 +57,7 @@ protected:
         const std::string path = platform::files::ToWindowsPath(
             std::string(std::getenv("PELAGON_PROGRAM_FOLDER")) + "/Shader/Probe.fxo");
         Effect* effect = nullptr;
-        EXPECT_EQ(platform::fx::CreateEffectFromFile(&device_, path, pool_, &effect, nullptr),
+        EXPECT_EQ(platform::fx::CreateEffectFromFile(device_, path, pool_, &effect, nullptr),
                   platform::kOk);
         if (effect != nullptr) {
             effects_.push_back(effect);
@@ -61,7 +65,8 @@ protected:
         return effect;
     }
 
-    RecordingEffectDevice device_;
+    Texture* texture_ = nullptr;
+    Texture* other_ = nullptr;
     EffectPool* pool_ = platform::fx::CreateEffectPool();
     std::vector<Effect*> effects_;
 };
@@ -73,8 +78,8 @@ technique Draw {
         CullMode = NONE;
         fragment {
             uniform vec4 colour;
-            layout(location = 0) out vec4 o_Color0;
-            void main() { o_Color0 = colour; }
+            layout(location = 0) out vec4 o_color0;
+            void main() { o_color0 = colour; }
         }
     }
 }
@@ -96,12 +101,15 @@ TEST_F(EffectTest, SharedParameterSetOnOneEffectDrawsInAnother) {
     uint32_t passes = 0;
     ASSERT_EQ(drawing->Begin(&passes, 0), platform::kOk);
     ASSERT_EQ(drawing->BeginPass(0), platform::kOk);
-    EXPECT_EQ(device_.UniformFloats(device_.current, "colour"), std::vector<float>(red, red + 4));
-    // A change inside the pass reaches the program at CommitChanges.
+    const RecordedDraw& first = DrawQuad();
+    ASSERT_NE(first.pixelShader, nullptr);
+    EXPECT_EQ(first.vertexShader, nullptr);
+    EXPECT_EQ(UniformFloats(first.pixelShader, "colour"), std::vector<float>(red, red + 4));
+    // A change inside the pass reaches the shader at CommitChanges.
     const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     global->SetVector("colour", green);
     ASSERT_EQ(drawing->CommitChanges(), platform::kOk);
-    EXPECT_EQ(device_.UniformFloats(device_.current, "colour"),
+    EXPECT_EQ(UniformFloats(DrawQuad().pixelShader, "colour"),
               std::vector<float>(green, green + 4));
     drawing->EndPass();
     drawing->End();
@@ -113,7 +121,7 @@ TEST_F(EffectTest, SharedParameterOfAnotherTypeIsRefused) {
     const std::vector<uint8_t> bytes = Compile("shared float3 colour;");
     Effect* effect = nullptr;
     std::string errors;
-    EXPECT_EQ(Effect::Create(&device_, bytes.data(), bytes.size(), pool_, &effect, &errors),
+    EXPECT_EQ(Effect::Create(device_, bytes.data(), bytes.size(), pool_, &effect, &errors),
               platform::kFail);
     EXPECT_EQ(effect, nullptr);
     EXPECT_NE(errors.find("colour"), std::string::npos);
@@ -131,56 +139,73 @@ TEST_F(EffectTest, TechniqueByNameAndPassPrograms) {
     EXPECT_EQ(passes, 1u);
     EXPECT_EQ(probe->SetTechnique("Solid"), platform::fx::kInvalidCall);
     EXPECT_EQ(probe->BeginPass(1), platform::fx::kInvalidCall);
-    int marker = 0;
-    probe->SetTexture("sourceTexture", &marker);
+    probe->SetTexture("sourceTexture", texture_);
     ASSERT_EQ(probe->BeginPass(0), platform::kOk);
-    // Fragment only: the device's pre-transformed stage stands in for the vertex program.
-    ASSERT_EQ(device_.programs.size(), 1u);
-    EXPECT_TRUE(device_.programs[0].vertex.empty());
-    EXPECT_NE(device_.programs[0].fragment.find("sourceSampler"), std::string::npos);
-    EXPECT_EQ(device_.textures[0], &marker);
-    EXPECT_EQ((device_.samplerStates[{0, kMinFilter}]), 1u);
+    const RecordedDraw& draw = DrawQuad();
+    // Fragment only: the device's pre-transformed stage stands in for the vertex shader.
+    EXPECT_EQ(draw.vertexShader, nullptr);
+    ASSERT_NE(draw.pixelShader, nullptr);
+    EXPECT_NE(static_cast<CoreShader*>(draw.pixelShader)->Source().find("sourceSampler"),
+              std::string::npos);
+    EXPECT_EQ(draw.textures[0], texture_);
+    EXPECT_EQ(draw.renderStates[RsZEnable], 0u);
+    uint32_t filter = 0;
+    device_->GetSamplerState(0, SampMinFilter, &filter);
+    EXPECT_EQ(filter, static_cast<uint32_t>(TexfPoint));
     probe->EndPass();
     probe->End();
-    EXPECT_EQ(device_.current, 0u);
+    EXPECT_EQ(DrawQuad().pixelShader, nullptr);
 
-    // A fixed-function pass builds no program and leaves the device's own stages.
+    // A technique chosen by name: the vertex and pixel shaders of its pass.
+    ASSERT_EQ(probe->SetTechnique("Solid"), platform::kOk);
+    probe->Begin(&passes, 0);
+    probe->BeginPass(0);
+    const RecordedDraw& solid = DrawQuad();
+    EXPECT_NE(solid.vertexShader, nullptr);
+    EXPECT_NE(solid.pixelShader, nullptr);
+    probe->End();
+
+    // A fixed-function pass sets its states and no shader.
     ASSERT_EQ(probe->SetTechnique("FixedFunction"), platform::kOk);
     probe->Begin(&passes, 0);
     ASSERT_EQ(probe->BeginPass(0), platform::kOk);
-    EXPECT_EQ(device_.current, 0u);
-    EXPECT_EQ(device_.renderStates[kAlphaBlendEnable], 1u);
+    const RecordedDraw& fixed = DrawQuad();
+    EXPECT_EQ(fixed.vertexShader, nullptr);
+    EXPECT_EQ(fixed.pixelShader, nullptr);
+    EXPECT_EQ(fixed.renderStates[RsAlphaBlendEnable], 1u);
+    EXPECT_EQ(fixed.renderStates[RsCullMode], static_cast<uint32_t>(CullCw));
     probe->End();
-    EXPECT_EQ(device_.programs.size(), 1u);
 }
 
 TEST_F(EffectTest, EndRestoresWhatBeginSaved) {
     Effect* probe = Probe();
-    int before = 0;
-    device_.renderStates[kCullMode] = 3;
-    device_.renderStates[kZEnable] = 1;
-    device_.textures[0] = &before;
-    device_.samplerStates[{0, kMinFilter}] = 2;
-    int source = 0;
-    probe->SetTexture("sourceTexture", &source);
+    device_->SetRenderState(RsCullMode, CullCcw);
+    device_->SetRenderState(RsZEnable, 1);
+    device_->SetTexture(0, other_);
+    device_->SetSamplerState(0, SampMinFilter, TexfLinear);
+    probe->SetTexture("sourceTexture", texture_);
     probe->SetTechnique("ScreenQuad");
     uint32_t passes = 0;
     probe->Begin(&passes, 0);
     probe->BeginPass(0);
-    EXPECT_EQ(device_.renderStates[kCullMode], 1u);
-    EXPECT_EQ(device_.renderStates[kZEnable], 0u);
+    const RecordedDraw& inside = DrawQuad();
+    EXPECT_EQ(inside.renderStates[RsCullMode], static_cast<uint32_t>(CullNone));
+    EXPECT_EQ(inside.textures[0], texture_);
     probe->EndPass();
     probe->End();
-    EXPECT_EQ(device_.renderStates[kCullMode], 3u);
-    EXPECT_EQ(device_.renderStates[kZEnable], 1u);
-    EXPECT_EQ(device_.textures[0], &before);
-    EXPECT_EQ(device_.samplerStates[(std::pair<uint32_t, uint32_t>{0, kMinFilter})], 2u);
+    const RecordedDraw& after = DrawQuad();
+    EXPECT_EQ(after.renderStates[RsCullMode], static_cast<uint32_t>(CullCcw));
+    EXPECT_EQ(after.renderStates[RsZEnable], 1u);
+    EXPECT_EQ(after.textures[0], other_);
+    uint32_t filter = 0;
+    device_->GetSamplerState(0, SampMinFilter, &filter);
+    EXPECT_EQ(filter, static_cast<uint32_t>(TexfLinear));
 
     // Without saving, the pass's states stay.
     probe->Begin(&passes, platform::fx::kDoNotSaveState);
     probe->BeginPass(0);
     probe->End();
-    EXPECT_EQ(device_.renderStates[kCullMode], 1u);
+    EXPECT_EQ(RenderState(RsCullMode), static_cast<uint32_t>(CullNone));
 }
 
 TEST_F(EffectTest, OperationsOutOfOrderFail) {
@@ -196,17 +221,11 @@ TEST_F(EffectTest, OperationsOutOfOrderFail) {
 
     Effect* empty = Make("float a;", nullptr);
     EXPECT_EQ(empty->Begin(&passes, 0), platform::fx::kInvalidCall);
-
-    device_.failPrograms = true;
-    Effect* failing = Make(kColourEffect, nullptr);
-    failing->Begin(&passes, 0);
-    EXPECT_EQ(failing->BeginPass(0), platform::kFail);
-    EXPECT_EQ(failing->End(), platform::kOk);
 }
 
 TEST_F(EffectTest, ParameterValuesConvertByKind) {
     Effect* effect = Make(R"(
-float f; float3 v3; float4 arr[3]; float4x4 m; float4x4 bones[2]; float3x3 r;
+float f; float3 v3; float4 arr[3]; float4x4 m; float4x4 bones[2];
 int i; bool b; texture t; string s = "text";
 )",
                           nullptr);
@@ -242,10 +261,10 @@ int i; bool b; texture t; string s = "text";
     EXPECT_EQ(effect->SetMatrixArray("bones", matrices, 3), platform::fx::kInvalidCall);
     effect->GetMatrixArray("bones", out, 2);
     EXPECT_EQ(std::vector<float>(out, out + 32), std::vector<float>(matrices, matrices + 32));
-    effect->SetMatrix("r", matrices);
-    effect->GetMatrix("r", out);
-    EXPECT_EQ(std::vector<float>(out, out + 16),
-              (std::vector<float>{0, 1, 2, 0, 4, 5, 6, 0, 8, 9, 10, 0, 0, 0, 0, 1}));
+    // A matrix set on an array sets its first element.
+    effect->SetMatrix("bones", matrices + 16);
+    effect->GetMatrix("bones", out);
+    EXPECT_EQ(std::vector<float>(out, out + 16), std::vector<float>(matrices + 16, matrices + 32));
 
     // By bytes: at most the parameter's size.
     const float colour[3] = {0.1f, 0.2f, 0.3f};
@@ -259,14 +278,16 @@ int i; bool b; texture t; string s = "text";
     EXPECT_EQ(text, "text");
 
     // Wrong kinds and unknown names.
-    int marker = 0;
     EXPECT_EQ(effect->SetMatrix("v3", matrices), platform::fx::kInvalidCall);
     EXPECT_EQ(effect->SetVector("m", v), platform::fx::kInvalidCall);
-    EXPECT_EQ(effect->SetTexture("f", &marker), platform::fx::kInvalidCall);
+    EXPECT_EQ(effect->SetTexture("f", texture_), platform::fx::kInvalidCall);
     EXPECT_EQ(effect->SetValue("t", v, 4), platform::fx::kInvalidCall);
     EXPECT_EQ(effect->SetFloat("nothing", 1.0f), platform::fx::kInvalidCall);
     EXPECT_EQ(effect->GetString("f", text), platform::fx::kInvalidCall);
-    EXPECT_EQ(effect->SetTexture("t", &marker), platform::kOk);
+    EXPECT_EQ(effect->SetTexture("t", texture_), platform::kOk);
+    BaseTexture* held = nullptr;
+    effect->GetTexture("t", held);
+    EXPECT_EQ(held, texture_);
 }
 
 TEST_F(EffectTest, AnnotationsAndDescriptionsReadBack) {
@@ -287,8 +308,7 @@ TEST_F(EffectTest, AnnotationsAndDescriptionsReadBack) {
     EXPECT_EQ(converted, std::vector<std::string>{"offsets->offsetsTexels"});
     EXPECT_EQ(probe->GetParameterDesc(probe->GetParameterCount()), nullptr);
     EXPECT_EQ(probe->GetParameterAnnotation("tint", "UIName")->text, "Tint");
-    EXPECT_EQ(probe->GetParameterAnnotation("tint", "UIMin")->numbers,
-              std::vector<float>{0.0f});
+    EXPECT_EQ(probe->GetParameterAnnotation("tint", "UIMin")->numbers, std::vector<float>{0.0f});
     EXPECT_EQ(probe->GetPassAnnotation("ScreenQuad", 0, "fScaleX")->numbers,
               std::vector<float>{0.25f});
     EXPECT_EQ(probe->GetPassAnnotation("Solid", 0, "Purpose")->text, "colour");
@@ -305,12 +325,11 @@ TEST_F(EffectTest, CorruptOrMissingFileFailsToLoad) {
     bytes.resize(bytes.size() / 2);
     std::ofstream(native, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-    for (const std::string& path :
-         {platform::files::ToWindowsPath(native), std::string("Shader\\Nothing.fxo"),
-          std::string()}) {
-        Effect* effect = reinterpret_cast<Effect*>(&device_);
+    for (const std::string& path : {platform::files::ToWindowsPath(native),
+                                    std::string("Shader\\Nothing.fxo"), std::string()}) {
+        Effect* effect = reinterpret_cast<Effect*>(device_);
         std::string errors;
-        EXPECT_EQ(platform::fx::CreateEffectFromFile(&device_, path, pool_, &effect, &errors),
+        EXPECT_EQ(platform::fx::CreateEffectFromFile(device_, path, pool_, &effect, &errors),
                   platform::kFail)
             << path;
         EXPECT_EQ(effect, nullptr);
@@ -319,17 +338,19 @@ TEST_F(EffectTest, CorruptOrMissingFileFailsToLoad) {
     std::remove(native.c_str());
 }
 
-TEST_F(EffectTest, ReleasingTheEffectGivesBackItsPrograms) {
-    Effect* effect = Make(kColourEffect, pool_);
-    uint32_t passes = 0;
-    effect->Begin(&passes, 0);
-    effect->BeginPass(0);
-    effect->End();
-    effect->AddRef();
-    EXPECT_EQ(effect->Release(), 1u);
+TEST_F(EffectTest, EffectHoldsItsDeviceAndTexturesUntilReleased) {
+    Effect* effect = Make("texture t;", nullptr);
+    effect->SetTexture("t", texture_);
+    texture_->AddRef();
+    EXPECT_EQ(texture_->Release(), 2u);
+    device_->AddRef();
+    const uint32_t withEffect = device_->Release();
     effects_.clear();
     EXPECT_EQ(effect->Release(), 0u);
-    EXPECT_EQ(device_.destroyed, std::vector<platform::fx::ProgramId>{1});
+    texture_->AddRef();
+    EXPECT_EQ(texture_->Release(), 1u);
+    device_->AddRef();
+    EXPECT_EQ(device_->Release(), withEffect - 1);
 }
 
 } // namespace
