@@ -5,8 +5,9 @@ shared float4 g_cDiffuseColor1 = {1.0, 1.0, 1.0, 1.0};
 shared float4x4 g_mViewProj = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 float4 tint < string UIName = "Tint"; float UIMin = 0.0; > = {1.0, 1.0, 1.0, 1.0};
-float4 offsets[2] < string ConvertPixelsToTexels = "offsetsTexels"; > = {1, 2, 0, 0, 3, 4, 0, 0};
-float4 offsetsTexels[2];
+// Filter offsets in pixels, and the parameter that receives them in texels.
+float4 offsetsPixels[2] = {1, 2, 0, 0, 3, 4, 0, 0};
+float4 offsetsTexels[2] < string ConvertPixelsToTexels = "offsetsPixels"; >;
 float scale = 1.0;
 int mode = 0;
 bool useTint = false;

@@ -1,16 +1,11 @@
 #include "services/EffectErrorBox.h"
 
-#include <cstdio>
+#include "platform/window/MessageBox.h"
 
 namespace {
 
-// Until the window layer's message boxes are in place the box goes to the error stream,
-// which never waits for a click.
-void WriteBox(const std::string& text, const std::string& caption) {
-    std::fprintf(stderr, "[%s] %s", caption.c_str(), text.c_str());
-    if (text.empty() || text.back() != '\n') {
-        std::fputc('\n', stderr);
-    }
+void ShowBox(const std::string& text, const std::string& caption) {
+    platform::MessageBox(platform::kNoWindow, text.c_str(), caption.c_str(), platform::kMbOk);
 }
 
 EffectErrorBoxFn g_effectErrorBox = nullptr;
@@ -18,9 +13,7 @@ EffectErrorBoxFn g_effectErrorBox = nullptr;
 } // namespace
 
 void ShowEffectErrorBox(const std::string& text) {
-    (g_effectErrorBox != nullptr ? g_effectErrorBox : WriteBox)(text, "Kesh");
+    (g_effectErrorBox != nullptr ? g_effectErrorBox : ShowBox)(text, "Kesh");
 }
 
-void SetEffectErrorBox(EffectErrorBoxFn box) {
-    g_effectErrorBox = box;
-}
+void SetEffectErrorBox(EffectErrorBoxFn box) { g_effectErrorBox = box; }

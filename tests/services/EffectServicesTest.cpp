@@ -133,6 +133,16 @@ TEST_F(EffectServicesTest, MissingEffectShowsTheErrorBoxes) {
                                                  "Kesh: Failed Effect"}));
 }
 
+TEST_F(EffectServicesTest, TheBoxItselfDoesNotWaitWhenNonInteractive) {
+    SetEffectErrorBox(nullptr);
+    ShaderSettings::Instance().effectLevel = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShaderSettings::Instance().LoadSharedEffect(device_, "Missing.fx"), nullptr);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("Kesh"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Load Effect Error!  not exist !"), std::string::npos) << shown;
+}
+
 TEST_F(EffectServicesTest, CorruptCompiledFileShowsItsName) {
     char scratch[] = "/tmp/pelagon-corrupt-XXXXXX";
     const fs::path root = mkdtemp(scratch);

@@ -305,7 +305,7 @@ TEST_F(EffectTest, AnnotationsAndDescriptionsReadBack) {
             EXPECT_EQ(desc->columns, 4);
         }
     }
-    EXPECT_EQ(converted, std::vector<std::string>{"offsets->offsetsTexels"});
+    EXPECT_EQ(converted, std::vector<std::string>{"offsetsTexels->offsetsPixels"});
     EXPECT_EQ(probe->GetParameterDesc(probe->GetParameterCount()), nullptr);
     EXPECT_EQ(probe->GetParameterAnnotation("tint", "UIName")->text, "Tint");
     EXPECT_EQ(probe->GetParameterAnnotation("tint", "UIMin")->numbers, std::vector<float>{0.0f});
