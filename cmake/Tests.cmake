@@ -32,6 +32,9 @@ foreach(dir IN LISTS test_dirs)
     target_link_libraries(${target} PRIVATE pelagon_tools pelagon_core GTest::gtest GTest::gtest_main
         GTest::gmock)
     add_dependencies(${target} installation)
+    # Every test runs on an X server of its own.
+    set_target_properties(${target} PROPERTIES
+        CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/own-display.sh)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         TEST_LIST ${target}_TESTS
