@@ -245,10 +245,12 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         QueueMessage(hwnd, kWmActivate, kWaActive, 0);
         QueueMessage(hwnd, kWmSetFocus, 0, 0);
+        NotifyFocus(hwnd, true);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         QueueMessage(hwnd, kWmActivate, kWaInactive, 0);
         QueueMessage(hwnd, kWmKillFocus, 0, 0);
+        NotifyFocus(hwnd, false);
         break;
     case SDL_WINDOWEVENT_CLOSE:
         QueueMessage(hwnd, kWmSysCommand, kScClose, 0);

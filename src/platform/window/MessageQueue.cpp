@@ -39,7 +39,7 @@ struct QueueState {
     std::array<bool, 256> keyDown{};     // as the input arrives (decides system keys, flags)
     std::array<bool, 256> syncDown{};    // as the retrieved messages tell (GetKeyState)
     std::array<bool, 256> syncToggled{};
-    bool windowsKeyLocked = false;
+    int windowsKeyLocks = 0;
     std::vector<InputObserver*> observers;
     WParam buttons = 0;
 };
@@ -133,8 +133,10 @@ bool IsKeyDown(uint32_t virtualKey) {
     return virtualKey < 256 && Queue().keyDown[virtualKey];
 }
 
-void SetWindowsKeyLocked(bool locked) { Queue().windowsKeyLocked = locked; }
-bool WindowsKeyLocked() { return Queue().windowsKeyLocked; }
+void LockWindowsKeys(bool lock) {
+    Queue().windowsKeyLocks = std::max(0, Queue().windowsKeyLocks + (lock ? 1 : -1));
+}
+bool WindowsKeyLocked() { return Queue().windowsKeyLocks > 0; }
 
 void AddInputObserver(InputObserver* observer) { Queue().observers.push_back(observer); }
 void RemoveInputObserver(InputObserver* observer) {
@@ -159,6 +161,12 @@ void NotifyMouseWheel(int32_t delta) {
 void NotifyMouseButton(int button, bool down) {
     for (InputObserver* observer : Queue().observers) {
         observer->OnMouseButton(button, down);
+    }
+}
+
+void NotifyFocus(Hwnd hwnd, bool gained) {
+    for (InputObserver* observer : Queue().observers) {
+        observer->OnFocus(hwnd, gained);
     }
 }
 

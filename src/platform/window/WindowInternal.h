@@ -66,8 +66,9 @@ void SetMouseButton(WParam button, bool down);
 // Key state kept by the translation (virtual keys), read by GetKeyState and accelerators.
 void SetKeyDown(uint32_t virtualKey, bool down);
 bool IsKeyDown(uint32_t virtualKey);
-// While set, the Windows keys produce no messages (the system keyboard device's lock).
-void SetWindowsKeyLocked(bool locked);
+// While any lock is held, the Windows keys produce no messages nor device data (the system
+// keyboard device's lock). Each lock is released by a call with false.
+void LockWindowsKeys(bool lock);
 bool WindowsKeyLocked();
 
 // Observes raw key and mouse input for the input devices (called on the window thread).
@@ -78,6 +79,8 @@ public:
     virtual void OnMouseMotion(int32_t dx, int32_t dy) = 0;
     virtual void OnMouseWheel(int32_t delta) = 0;
     virtual void OnMouseButton(int button, bool down) = 0;
+    // A window of this process gained or lost the keyboard focus.
+    virtual void OnFocus(Hwnd hwnd, bool gained) {}
 };
 void AddInputObserver(InputObserver* observer);
 void RemoveInputObserver(InputObserver* observer);
@@ -85,6 +88,7 @@ void NotifyKey(uint32_t scanCode, bool down);
 void NotifyMouseMotion(int32_t dx, int32_t dy);
 void NotifyMouseWheel(int32_t delta);
 void NotifyMouseButton(int button, bool down);
+void NotifyFocus(Hwnd hwnd, bool gained);
 
 // X helpers (XWindows.cpp).
 // Atom of the client message that carries a window message between processes.
