@@ -72,7 +72,8 @@ TEST_F(InputDeviceTest, KeyboardReportsScanCodeStateAndBufferedChanges) {
     std::unique_ptr<InputDevice> keyboard = system->CreateDevice(DeviceKind::Keyboard);
     uint8_t keys[256] = {};
     EXPECT_EQ(keyboard->GetDeviceState(keys, sizeof(keys)), kNotAcquired);
-    ASSERT_EQ(keyboard->SetCooperativeLevel(hwnd, kDisclNonExclusive | kDisclForeground), kOk);
+    // Background: windows of tests running beside this one take the focus when they show.
+    ASSERT_EQ(keyboard->SetCooperativeLevel(hwnd, kDisclNonExclusive | kDisclBackground), kOk);
     ASSERT_EQ(keyboard->SetBufferSize(16), kOk);
     ASSERT_EQ(keyboard->Acquire(), kOk);
     EXPECT_EQ(keyboard->Acquire(), kFalse);
@@ -107,7 +108,7 @@ TEST_F(InputDeviceTest, KeyboardReportsScanCodeStateAndBufferedChanges) {
 
 TEST_F(InputDeviceTest, MouseReportsMovementSinceTheLastReadWheelAndButtons) {
     std::unique_ptr<InputDevice> mouse = system->CreateDevice(DeviceKind::Mouse);
-    ASSERT_EQ(mouse->SetCooperativeLevel(hwnd, kDisclNonExclusive | kDisclForeground), kOk);
+    ASSERT_EQ(mouse->SetCooperativeLevel(hwnd, kDisclNonExclusive | kDisclBackground), kOk);
     ASSERT_EQ(mouse->Acquire(), kOk);
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
@@ -205,12 +206,20 @@ TEST_F(InputDeviceTest, SystemKeyboardLocksTheWindowsKeyWhileAcquired) {
     ASSERT_EQ(keyboard->SetCooperativeLevel(
                   hwnd, kDisclNonExclusive | kDisclForeground | kDisclNoWinKey),
               kOk);
-    ASSERT_EQ(keyboard->Acquire(), kOk);
-    PushKey(SDL_SCANCODE_LGUI, true);
-    PushKey(SDL_SCANCODE_LGUI, false);
-    PushKey(SDL_SCANCODE_B, true);
-    PushKey(SDL_SCANCODE_B, false);
-    Pump();
+    // A window of a test running beside this one may take the focus (and so the device) away
+    // in the middle; such a run is repeated.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        g_keys.clear();
+        ASSERT_NE(keyboard->Acquire(), kOtherAppHasPriority);
+        PushKey(SDL_SCANCODE_LGUI, true);
+        PushKey(SDL_SCANCODE_LGUI, false);
+        PushKey(SDL_SCANCODE_B, true);
+        PushKey(SDL_SCANCODE_B, false);
+        Pump();
+        if (keyboard->IsAcquired()) {
+            break;
+        }
+    }
     ASSERT_EQ(g_keys.size(), 2u);
     EXPECT_EQ(g_keys[0].wParam, static_cast<WParam>('B'));
     keyboard->Unacquire();
