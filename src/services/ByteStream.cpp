@@ -15,7 +15,9 @@ namespace {
 constexpr int64_t kMaxInflateRatio = 1032;
 constexpr int64_t kInflateSlack = 64;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 int32_t Le32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -79,7 +81,9 @@ PackBlockPtr UnpackStoredBlock(uint8_t presentFlag, int32_t size, int32_t stored
 
 ByteStream::ByteStream() = default;
 
-ByteStream::~ByteStream() { Close(); }
+ByteStream::~ByteStream() {
+    Close();
+}
 
 bool ByteStream::Open(const char* path, int mode, const PackBlock* block) {
     Close();
@@ -335,9 +339,8 @@ std::unique_ptr<TgaImage> ByteStream::ReadTgaImage() {
     h.height = Le16(raw + 14);
     h.pixelDepth = raw[16];
     h.descriptor = raw[17];
-    const bool trueColour = h.colorMapType == 0 &&
-                            (h.imageType == 2 || h.imageType == 3 || h.imageType == 10 ||
-                             h.imageType == 11);
+    const bool trueColour = h.colorMapType == 0 && (h.imageType == 2 || h.imageType == 3 ||
+                                                    h.imageType == 10 || h.imageType == 11);
     const bool mapped = h.colorMapType == 1 && (h.imageType == 1 || h.imageType == 9);
     if (!trueColour && !mapped) {
         return nullptr;

@@ -24,7 +24,9 @@ void Bk_color::serializeLoad(boost::archive::xml_iarchive& archive, const unsign
 
 ConfigFile::ConfigFile() : m_pImp(new ConfigXml()) {}
 
-ConfigFile::~ConfigFile() { delete m_pImp; }
+ConfigFile::~ConfigFile() {
+    delete m_pImp;
+}
 
 bool ConfigFile::Load(const char* path) {
     if (path == nullptr) {

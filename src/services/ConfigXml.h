@@ -12,8 +12,7 @@ struct Bk_color {
     unsigned char b = 0;
 
     // The same body loads and saves: "r", "g", "b", each written as a decimal number.
-    template <class Archive>
-    void serialize(Archive& archive, const unsigned int /*version*/) {
+    template <class Archive> void serialize(Archive& archive, const unsigned int /*version*/) {
         archive& boost::serialization::make_nvp("r", r);
         archive& boost::serialization::make_nvp("g", g);
         archive& boost::serialization::make_nvp("b", b);
@@ -26,8 +25,7 @@ struct Bk_color {
 struct ConfigXml {
     Bk_color background_color;
 
-    template <class Archive>
-    void serialize(Archive& archive, const unsigned int /*version*/) {
+    template <class Archive> void serialize(Archive& archive, const unsigned int /*version*/) {
         archive& boost::serialization::make_nvp("background_color", background_color);
     }
 };

@@ -46,9 +46,13 @@ DesktopShell& CurrentDesktopShell() {
     return (g_desktopShell != nullptr) ? *g_desktopShell : system;
 }
 
-void SetDesktopShell(DesktopShell* shell) { g_desktopShell = shell; }
+void SetDesktopShell(DesktopShell* shell) {
+    g_desktopShell = shell;
+}
 
-int GetOsVersionClass() { return 10; }
+int GetOsVersionClass() {
+    return 10;
+}
 
 int ShellOpen(const char* file, int showCommand) {
     if (file == nullptr || !IsWebAddress(file)) {

@@ -37,8 +37,7 @@ int ShellOpen(const char* file, int showCommand);
 // NUL, and a final NUL. Returns false (buffer empty) on cancel, without a buffer, and when the
 // result does not fit.
 bool ShowOpenFileDialog(void* owner, char* buffer, int size, const char* filter,
-                        const char* defaultExtension, const char* title,
-                        const char* initialFolder);
+                        const char* defaultExtension, const char* title, const char* initialFolder);
 
 // The dialog spec for a filter list as above (null gives "All Files(*.*)").
 std::vector<platform::shell::DialogFilter> ParseDialogFilter(const char* filter);

@@ -5,7 +5,9 @@
 
 FileList* g_lastFileList = nullptr;
 
-FileList::FileList() { g_lastFileList = this; }
+FileList::FileList() {
+    g_lastFileList = this;
+}
 
 FileList::~FileList() {
     if (g_lastFileList == this) {
@@ -13,9 +15,13 @@ FileList::~FileList() {
     }
 }
 
-void FileList::Refresh(const char* folder) { Scan(folder, 0); }
+void FileList::Refresh(const char* folder) {
+    Scan(folder, 0);
+}
 
-bool FileList::AcceptEntry(const char* path, int flag) { return true; }
+bool FileList::AcceptEntry(const char* path, int flag) {
+    return true;
+}
 
 void FileList::Scan(const char* folder, int flag) {
     if (folder == nullptr) {

@@ -21,8 +21,7 @@ struct IntPair {
 
 // The program's growable array of plain records, copied as bytes. Growth failure leaves the
 // array as it was. Items are compared byte-wise by IndexOf, Find and Remove.
-template <typename T>
-class GrowArray {
+template <typename T> class GrowArray {
     static_assert(std::is_trivially_copyable<T>::value, "items are copied as bytes");
 
 public:

@@ -7,9 +7,13 @@
 #include <strings.h>
 #include <vector>
 
-NamedNode::NamedNode(const char* name) { SetName(name); }
+NamedNode::NamedNode(const char* name) {
+    SetName(name);
+}
 
-NamedNode::~NamedNode() { delete[] name_; }
+NamedNode::~NamedNode() {
+    delete[] name_;
+}
 
 void NamedNode::SetName(const char* text) {
     delete[] name_;
@@ -21,7 +25,9 @@ void NamedNode::SetName(const char* text) {
     }
 }
 
-NamedList::~NamedList() { Clear(); }
+NamedList::~NamedList() {
+    Clear();
+}
 
 void NamedList::PushFront(NamedNode* node) {
     if (node == nullptr) {
@@ -224,8 +230,8 @@ NamedNode* NamedList::PushFrontName(const char* name) {
 NamedNode* NamedList::InsertSorted(const char* name, int direction) {
     auto* node = new NamedNode(name);
     for (NamedNode* item = first_; item != nullptr; item = item->next_) {
-        const int order = strcasecmp(item->name_ != nullptr ? item->name_ : "",
-                                     name != nullptr ? name : "");
+        const int order =
+            strcasecmp(item->name_ != nullptr ? item->name_ : "", name != nullptr ? name : "");
         if ((direction > 0 && order > 0) || (direction < 0 && order < 0)) {
             InsertBefore(node, item);
             return node;
@@ -235,9 +241,13 @@ NamedNode* NamedList::InsertSorted(const char* name, int direction) {
     return node;
 }
 
-NamedNode* NamedList::InsertSortedAscending(const char* name) { return InsertSorted(name, 1); }
+NamedNode* NamedList::InsertSortedAscending(const char* name) {
+    return InsertSorted(name, 1);
+}
 
-NamedNode* NamedList::InsertSortedDescending(const char* name) { return InsertSorted(name, -1); }
+NamedNode* NamedList::InsertSortedDescending(const char* name) {
+    return InsertSorted(name, -1);
+}
 
 void NamedList::FillFromDirectory(const char* pattern, int order, bool foldersOnly) {
     Clear();

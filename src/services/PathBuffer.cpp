@@ -18,19 +18,19 @@ struct KindExtension {
 
 // The extension of every kind that has one.
 constexpr KindExtension kKindExtensions[] = {
-    {1, "dib"},  {2, "bmp"},  {3, "dds"},  {4, "argb"}, {5, "spr"},   {6, "jpg"},  {7, "png"},
-    {8, "gif"},  {9, "tga"},  {13, "raw"}, {21, "txt"}, {22, "ini"},  {23, "sys"}, {31, "avi"},
-    {32, "wav"}, {33, "mdi"}, {34, "rgn"}, {51, "3ds"}, {52, "x"},    {53, "msh"}, {54, "tnk"},
-    {55, "fsh"}, {56, "m8"},  {57, "ami"}, {83, "fx"},  {84, "fxo"},  {121, "zip"},
-    {122, "rsx"}, {125, "rsp"},
+    {1, "dib"},  {2, "bmp"},  {3, "dds"},   {4, "argb"},  {5, "spr"},   {6, "jpg"},
+    {7, "png"},  {8, "gif"},  {9, "tga"},   {13, "raw"},  {21, "txt"},  {22, "ini"},
+    {23, "sys"}, {31, "avi"}, {32, "wav"},  {33, "mdi"},  {34, "rgn"},  {51, "3ds"},
+    {52, "x"},   {53, "msh"}, {54, "tnk"},  {55, "fsh"},  {56, "m8"},   {57, "ami"},
+    {83, "fx"},  {84, "fxo"}, {121, "zip"}, {122, "rsx"}, {125, "rsp"},
 };
 
 // Extensions recognised when reading a kind: the table above without "3ds", and a few more.
 constexpr KindExtension kExtensionKinds[] = {
-    {1, "dib"},  {2, "bmp"},  {3, "dds"},  {4, "argb"}, {5, "spr"},  {6, "jpg"},   {7, "png"},
-    {8, "gif"},  {9, "tga"},  {10, "hdr"}, {11, "pfm"}, {12, "ppm"}, {13, "raw"},  {2, "msk"},
-    {21, "txt"}, {22, "ini"}, {23, "sys"}, {31, "avi"}, {32, "wav"}, {33, "mdi"},  {34, "rgn"},
-    {52, "x"},   {53, "msh"}, {54, "tnk"}, {55, "fsh"}, {56, "m8"},  {57, "ami"},  {80, "def"},
+    {1, "dib"},  {2, "bmp"},  {3, "dds"},   {4, "argb"},  {5, "spr"},   {6, "jpg"},  {7, "png"},
+    {8, "gif"},  {9, "tga"},  {10, "hdr"},  {11, "pfm"},  {12, "ppm"},  {13, "raw"}, {2, "msk"},
+    {21, "txt"}, {22, "ini"}, {23, "sys"},  {31, "avi"},  {32, "wav"},  {33, "mdi"}, {34, "rgn"},
+    {52, "x"},   {53, "msh"}, {54, "tnk"},  {55, "fsh"},  {56, "m8"},   {57, "ami"}, {80, "def"},
     {83, "fx"},  {84, "fxo"}, {121, "zip"}, {122, "rsx"}, {125, "rsp"},
 };
 
@@ -46,7 +46,9 @@ void CopyCut(char* destination, const char* source, size_t length) {
 
 PathBuffer::PathBuffer() : path_{}, scratch_{}, flags_{} {}
 
-int PathBuffer::Length() const { return static_cast<int>(std::strlen(path_)); }
+int PathBuffer::Length() const {
+    return static_cast<int>(std::strlen(path_));
+}
 
 void PathBuffer::Set(const char* text) {
     if (text == nullptr) {
@@ -80,7 +82,9 @@ bool PathBuffer::Append(const char* text) {
     return true;
 }
 
-bool PathBuffer::Exists() const { return platform::files::CanOpenForReading(path_); }
+bool PathBuffer::Exists() const {
+    return platform::files::CanOpenForReading(path_);
+}
 
 void PathBuffer::SetScratch(const char* begin, int length) {
     CopyCut(scratch_, begin, static_cast<size_t>(length));
@@ -138,7 +142,9 @@ void PathBuffer::ReplaceExtension(const char* extension) {
     Append(extension);
 }
 
-void PathBuffer::SetExtensionKind(int kind) { ReplaceExtension(ExtensionOfKind(kind)); }
+void PathBuffer::SetExtensionKind(int kind) {
+    ReplaceExtension(ExtensionOfKind(kind));
+}
 
 void PathBuffer::SetWithKind(const char* text, int kind) {
     Set(text);

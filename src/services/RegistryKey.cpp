@@ -2,13 +2,19 @@
 
 #include <cstring>
 
-RegistryHandle RegistryLocalMachine() { return platform::registry::LocalMachine(); }
+RegistryHandle RegistryLocalMachine() {
+    return platform::registry::LocalMachine();
+}
 
-RegistryHandle RegistryCurrentUser() { return platform::registry::CurrentUser(); }
+RegistryHandle RegistryCurrentUser() {
+    return platform::registry::CurrentUser();
+}
 
 RegistryKey::RegistryKey() : path_{} {}
 
-RegistryKey::~RegistryKey() { Close(); }
+RegistryKey::~RegistryKey() {
+    Close();
+}
 
 void RegistryKey::Attach(RegistryHandle handle, RegistryHandle parent, const char* path) {
     handle_ = handle;

@@ -24,12 +24,12 @@ public:
     // given stream mode (ByteStream::kDiskFile for files, kMemory with a block the caller keeps),
     // reads its directory and checks the header's base name against the path's. Returns whether
     // a directory is held; the stream stays open between reads.
-    bool Open(const char* path, int mode = ByteStream::kDiskFile,
-              const PackBlock* block = nullptr);
+    bool Open(const char* path, int mode = ByteStream::kDiskFile, const PackBlock* block = nullptr);
     bool IsOpen() const { return directory_ != nullptr; }
 
     int EntryCount() const { return entryCount_; }
-    // Name of the entry at a 1-based index (bounded to its field), or null.
+    // Name of the entry at a 1-based index (bounded to its field), or null; the text stays valid
+    // until the next call.
     const char* EntryName(int index) const;
     // 1-based index of the first entry of that name (case ignored); 0 when none or not open.
     int FindEntry(const char* name) const;

@@ -15,9 +15,13 @@ TextTable g_languageTables[kLanguageKindCount];
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // One "%d" of scanf: blanks, an optional sign and digits; false when there is no number.
 bool ScanInt(const char*& text, int& value) {
@@ -36,7 +40,9 @@ bool ScanInt(const char*& text, int& value) {
     return true;
 }
 
-uint32_t LowByte(int value) { return static_cast<uint32_t>(value) & 0xFFu; }
+uint32_t LowByte(int value) {
+    return static_cast<uint32_t>(value) & 0xFFu;
+}
 
 } // namespace
 

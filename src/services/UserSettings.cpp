@@ -41,7 +41,9 @@ bool IsEmptyFile(const char* path) {
 
 } // namespace
 
-UserSettings::UserSettings() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+UserSettings::UserSettings() {
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+}
 
 void UserSettings::SetDefaults() {
     std::memset(static_cast<void*>(this), 0, sizeof(*this));
@@ -105,9 +107,9 @@ void UserSettings::Load(const char* path) {
     if (windowTop < 0) {
         windowTop = 0;
     }
-    if (windowLeft >= screen.width || windowTop >= screen.height ||
-        windowWidth < kMinWindowWidth || windowWidth > screen.width ||
-        windowHeight < kMinWindowHeight || windowHeight > screen.height) {
+    if (windowLeft >= screen.width || windowTop >= screen.height || windowWidth < kMinWindowWidth ||
+        windowWidth > screen.width || windowHeight < kMinWindowHeight ||
+        windowHeight > screen.height) {
         windowWidth = kDefaultWindowWidth;
         windowHeight = kDefaultWindowHeight;
     }
@@ -128,9 +130,13 @@ int UserSettings::IndexOfFish(int id) const {
     return -1;
 }
 
-void UserSettings::SetSandFile(const char* path) { CopyName(sandFile, path); }
+void UserSettings::SetSandFile(const char* path) {
+    CopyName(sandFile, path);
+}
 
-void UserSettings::SetRockFile(const char* path) { CopyName(rockFile, path); }
+void UserSettings::SetRockFile(const char* path) {
+    CopyName(rockFile, path);
+}
 
 TimingSettings::TimingSettings()
     : flags{0, 0}, integer(0), cursorIdleTime(5.0f), colorPeriodBase(5.0f), colorDivisorA(5.0f),

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Flag helpers over the first two 32-bit words of a settings record (UserSettings and
 // TimingSettings): each takes a mask for word 0 and one for word 1.
-template <typename Record>
-class FlagWords {
+template <typename Record> class FlagWords {
 public:
     // True when every bit of both masks is set.
     bool HasFlags(uint32_t mask0, uint32_t mask1) const {
@@ -15,7 +15,9 @@ public:
     }
     bool LacksFlags(uint32_t mask0, uint32_t mask1) const { return !HasFlags(mask0, mask1); }
     // All set: clears them all; otherwise sets them all.
-    void ToggleFlags(uint32_t mask0, uint32_t mask1) { SetFlags(mask0, mask1, !HasFlags(mask0, mask1)); }
+    void ToggleFlags(uint32_t mask0, uint32_t mask1) {
+        SetFlags(mask0, mask1, !HasFlags(mask0, mask1));
+    }
     void SetFlags(uint32_t mask0, uint32_t mask1, bool on) {
         uint32_t* f = Words();
         if (on) {
@@ -84,48 +86,48 @@ public:
     void SetSandFile(const char* path);
     void SetRockFile(const char* path);
 
-    uint32_t flags[2];              // 0: option bits; 4: no bit is tested
-    int32_t displayWidth;           // 8: the stored full-screen display mode
-    int32_t displayHeight;          // 12
-    int32_t refreshRate;            // 16
-    int32_t displayFormat;          // 20: a surface-format number
-    int32_t reserved24[1];          // 24
-    int32_t reserved28;             // 28: 20
-    int32_t reserved32;             // 32
-    int32_t reserved36;             // 36: 10
-    int32_t reserved40;             // 40: 100
-    int32_t reserved44[5];          // 44
-    int32_t fishChangeInterval;     // 64: position on the fish interval scale
-    int32_t secondIdCount;          // 68: valid ids at secondIds, at most 128 after Load
-    int32_t reserved72;             // 72: 20
-    int32_t windowLeft;             // 76: an earlier layout's window, validated at Load
-    int32_t windowTop;              // 80
-    int32_t windowWidth;            // 84
-    int32_t windowHeight;           // 88
-    int32_t reserved92;             // 92
-    uint32_t musicPlayFlags;        // 96: kMusicRandom, kMusicMute, kMusicRepeat
-    int32_t currentTrack;           // 100: playlist index, -1 none
-    int64_t trackPosition;          // 104: in the player's 100-ns units
-    int32_t musicVolume;            // 112: 0 to 100
-    int32_t reserved116;            // 116
-    int32_t reserved120;            // 120
-    int32_t reserved124;            // 124: 100
-    int32_t reserved128[40];        // 128
+    uint32_t flags[2];                // 0: option bits; 4: no bit is tested
+    int32_t displayWidth;             // 8: the stored full-screen display mode
+    int32_t displayHeight;            // 12
+    int32_t refreshRate;              // 16
+    int32_t displayFormat;            // 20: a surface-format number
+    int32_t reserved24[1];            // 24
+    int32_t reserved28;               // 28: 20
+    int32_t reserved32;               // 32
+    int32_t reserved36;               // 36: 10
+    int32_t reserved40;               // 40: 100
+    int32_t reserved44[5];            // 44
+    int32_t fishChangeInterval;       // 64: position on the fish interval scale
+    int32_t secondIdCount;            // 68: valid ids at secondIds, at most 128 after Load
+    int32_t reserved72;               // 72: 20
+    int32_t windowLeft;               // 76: an earlier layout's window, validated at Load
+    int32_t windowTop;                // 80
+    int32_t windowWidth;              // 84
+    int32_t windowHeight;             // 88
+    int32_t reserved92;               // 92
+    uint32_t musicPlayFlags;          // 96: kMusicRandom, kMusicMute, kMusicRepeat
+    int32_t currentTrack;             // 100: playlist index, -1 none
+    int64_t trackPosition;            // 104: in the player's 100-ns units
+    int32_t musicVolume;              // 112: 0 to 100
+    int32_t reserved116;              // 116
+    int32_t reserved120;              // 120
+    int32_t reserved124;              // 124: 100
+    int32_t reserved128[40];          // 128
     int32_t selectedFish[kFishSlots]; // 288: fish ids, 0 empty, 9999 random
     int32_t secondIds[kMaxSecondIds]; // 408
-    int32_t reserved920;            // 920: 50
-    int32_t reserved924[2];         // 924
-    int32_t reserved932;            // 932: 100
-    int32_t reserved936[25];        // 936
-    uint32_t backgroundLight;       // 1036: 0x00RRGGBB
-    int32_t dayOrNight;             // 1040: 0 day, 1 night
-    int32_t timeOfDay;              // 1044: seconds, 0 to 86400
-    int32_t cycleSpeed;             // 1048
-    int32_t sandIndex;              // 1052
-    int32_t rockIndex;              // 1056
-    char sandFile[kNameField];      // 1060
-    char rockFile[kNameField];      // 1320
-    int32_t reserved1580;           // 1580
+    int32_t reserved920;              // 920: 50
+    int32_t reserved924[2];           // 924
+    int32_t reserved932;              // 932: 100
+    int32_t reserved936[25];          // 936
+    uint32_t backgroundLight;         // 1036: 0x00RRGGBB
+    int32_t dayOrNight;               // 1040: 0 day, 1 night
+    int32_t timeOfDay;                // 1044: seconds, 0 to 86400
+    int32_t cycleSpeed;               // 1048
+    int32_t sandIndex;                // 1052
+    int32_t rockIndex;                // 1056
+    char sandFile[kNameField];        // 1060
+    char rockFile[kNameField];        // 1320
+    int32_t reserved1580;             // 1580
 };
 
 static_assert(sizeof(UserSettings) == UserSettings::kFileSize, "UserSet is 1584 bytes");
@@ -146,18 +148,17 @@ public:
 
     uint32_t flags[2];
     int32_t integer;
-    float cursorIdleTime;    // seconds without mouse movement before the GUI hides its cursor
-    float colorPeriodBase;   // scale of the scene-colour period control
-    float colorDivisorA;     // divisors in the scene-colour update
+    float cursorIdleTime;  // seconds without mouse movement before the GUI hides its cursor
+    float colorPeriodBase; // scale of the scene-colour period control
+    float colorDivisorA;   // divisors in the scene-colour update
     float colorDivisorB;
     float reserved30;
-    float fishIntervalBase;  // scale of the fish change interval
+    float fishIntervalBase; // scale of the fish change interval
     float reserved10;
 };
 
 extern UserSettings g_userSettings;
 extern TimingSettings g_timingSettings;
 
-#include <type_traits>
 static_assert(std::is_trivially_copyable<UserSettings>::value, "the record is copied as bytes");
 static_assert(std::is_standard_layout<UserSettings>::value, "the record has the file's layout");

@@ -76,8 +76,8 @@ TEST(ConfigXmlTest, BadFilesFailWithoutCrashing) {
          0},
         {"wrong signature",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE boost_serialization>\n"
-         "<boost_serialization signature=\"other\" version=\"17\">\n" + kColour +
-             "</boost_serialization>\n",
+         "<boost_serialization signature=\"other\" version=\"17\">\n" +
+             kColour + "</boost_serialization>\n",
          0},
         {"cut off in the middle", Archive(partial).substr(0, Archive(partial).size() - 30), 9},
         {"a misspelt element", Archive(kColour.substr(0, 120) + "<q>1</q>"), 0},
@@ -85,9 +85,10 @@ TEST(ConfigXmlTest, BadFilesFailWithoutCrashing) {
         {"a top-level name that is not an XML name",
          Archive("<m_pImp->xml" + kColour.substr(kColour.find(" class_id"))), 0},
         {"binary garbage", std::string("\x00\xff\x10<<<&&&\x01", 11), 0},
-        {"a number out of range", Archive("<c class_id=\"0\" tracking_level=\"0\" version=\"0\">"
-                                          "<background_color class_id=\"1\" tracking_level=\"0\""
-                                          " version=\"0\"><r>99999</r>"),
+        {"a number out of range",
+         Archive("<c class_id=\"0\" tracking_level=\"0\" version=\"0\">"
+                 "<background_color class_id=\"1\" tracking_level=\"0\""
+                 " version=\"0\"><r>99999</r>"),
          0},
     };
     for (const Case& c : cases) {

@@ -55,8 +55,8 @@ TEST(DesktopShellTest, MultipleSelectionFillsTheBufferFolderFirst) {
               (std::vector<std::string>{"*.mid", "*.midi", "*.rmi"}));
 
     shell.answer = {"/music/one.wav"};
-    ASSERT_TRUE(ShowOpenFileDialog(nullptr, buffer, sizeof(buffer), nullptr, nullptr, nullptr,
-                                   nullptr));
+    ASSERT_TRUE(
+        ShowOpenFileDialog(nullptr, buffer, sizeof(buffer), nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(std::string(buffer, 17), std::string("\\music\\one.wav\0\0", 17));
     EXPECT_EQ(shell.asked.title, "Load");
     ASSERT_EQ(shell.asked.filters.size(), 1u);
@@ -68,8 +68,8 @@ TEST(DesktopShellTest, MultipleSelectionFillsTheBufferFolderFirst) {
     EXPECT_EQ(buffer[0], '\0');
     shell.answer.clear();
     buffer[0] = 'x';
-    EXPECT_FALSE(ShowOpenFileDialog(nullptr, buffer, sizeof(buffer), nullptr, nullptr, nullptr,
-                                    nullptr));
+    EXPECT_FALSE(
+        ShowOpenFileDialog(nullptr, buffer, sizeof(buffer), nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_FALSE(ShowOpenFileDialog(nullptr, nullptr, 10, nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(ShowOpenFileDialog(nullptr, buffer, 0, nullptr, nullptr, nullptr, nullptr));
@@ -108,10 +108,14 @@ TEST(DesktopShellTest, ShellOpenOpensOnlyWebAddresses) {
         bool opened;
     };
     const Case cases[] = {
-        {"http://example.org/", true},     {"HTTPS://example.org/a?b=c", true},
-        {"file:///etc/passwd", false},     {"/usr/bin/xterm", false},
-        {"--help", false},                 {"javascript:alert(1)", false},
-        {"https://a.org/ --new-window", false}, {"", false},
+        {"http://example.org/", true},
+        {"HTTPS://example.org/a?b=c", true},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"--help", false},
+        {"javascript:alert(1)", false},
+        {"https://a.org/ --new-window", false},
+        {"", false},
     };
     for (const Case& c : cases) {
         shell.opened.clear();

@@ -41,8 +41,7 @@ TEST(PathBufferTest, PartsOfAPath) {
         {"Fish\\KV10001.rsp", "KV10001.rsp", "Fish\\", "KV10001", "Fish\\KV10001"},
         {"UserSet", "UserSet", ".\\", "UserSet", "UserSet"},
         {"C:name.txt", "name.txt", ".\\", "name", "C:name"},
-        {"\\home\\a.b\\Language", "Language", "\\home\\a.b\\", "Language",
-         "\\home\\a.b\\Language"},
+        {"\\home\\a.b\\Language", "Language", "\\home\\a.b\\", "Language", "\\home\\a.b\\Language"},
     };
     for (const Case& c : cases) {
         PathBuffer path;

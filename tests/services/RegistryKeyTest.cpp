@@ -62,9 +62,8 @@ TEST(RegistryKeyTest, BuildRegistersTheProgramFolder) {
     PathBuffer folder;
     folder.Set(std::string(PathDirectoryRange(value)).c_str());
     EXPECT_EQ(std::string(folder.Get()),
-              platform::files::ToWindowsPath(std::filesystem::path(programFolder)
-                                                 .lexically_normal()
-                                                 .string()) +
+              platform::files::ToWindowsPath(
+                  std::filesystem::path(programFolder).lexically_normal().string()) +
                   "\\");
 }
 

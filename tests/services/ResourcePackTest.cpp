@@ -14,7 +14,9 @@ namespace {
 using testing_support::TempFolder;
 using tools::PackageWriter;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 std::string Repeated(const std::string& piece, int times) {
     std::string text;
@@ -102,8 +104,8 @@ TEST(ResourcePackTest, PackagesWrittenByTheToolReadBackEntryByEntry) {
         const char* name;
         std::string bytes;
     };
-    for (const Expect& e : {Expect{"KV20006.X", text}, Expect{"kv20006.att", text},
-                            Expect{"NOISE.bin", noise}}) {
+    for (const Expect& e :
+         {Expect{"KV20006.X", text}, Expect{"kv20006.att", text}, Expect{"NOISE.bin", noise}}) {
         PackBlock* block = pack.ReadEntry(e.name);
         ASSERT_NE(block, nullptr) << e.name;
         EXPECT_EQ(std::string(block->Text(), block->size), e.bytes) << e.name;
@@ -171,7 +173,8 @@ TEST(ResourcePackTest, StoredBlockWithEqualSizesIsReadPlain) {
     const std::vector<uint8_t> deflated =
         tools::DeflateRaw(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     RawPackage raw("Test");
-    raw.AddRecord("plain.bin", true, tools::MakeStoredBlock(deflated.data(), deflated.size(), false));
+    raw.AddRecord("plain.bin", true,
+                  tools::MakeStoredBlock(deflated.data(), deflated.size(), false));
     raw.AddRecord("empty.bin", false, tools::MakeSizedBlock(nullptr, 0));
     MemoryPack memory(raw.Build());
     ASSERT_TRUE(memory.opened);
@@ -282,8 +285,7 @@ TEST(ResourcePackTest, EveryTruncationOfAPackageIsHandled) {
     ASSERT_TRUE(writer.AddText("b.txt", "plain", PackageWriter::Storage::kStored));
     const std::vector<uint8_t> whole = writer.Build();
     for (size_t length = 0; length < whole.size(); ++length) {
-        MemoryPack memory(std::vector<uint8_t>(whole.begin(), whole.begin() + length),
-                          "Trunc.rsp");
+        MemoryPack memory(std::vector<uint8_t>(whole.begin(), whole.begin() + length), "Trunc.rsp");
         for (const char* name : {"a.txt", "b.txt"}) {
             if (PackBlock* block = memory.pack.ReadEntry(name)) {
                 EXPECT_EQ(block->data[block->size], 0);

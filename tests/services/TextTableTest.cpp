@@ -108,8 +108,8 @@ TEST(TextTableTest, LoadsLooseFileOrPackageEntry) {
     ASSERT_TRUE(table.Load((folder.Windows() + "v1.2\\Pelagon\\Language").c_str(),
                            "sub\\GUIInfo.txt", false));
     EXPECT_STREQ(table.Find(1501), "Add");
-    EXPECT_FALSE(table.Load((folder.Windows() + "v1.2\\Pelagon\\Language").c_str(), "None.txt",
-                            false));
+    EXPECT_FALSE(
+        table.Load((folder.Windows() + "v1.2\\Pelagon\\Language").c_str(), "None.txt", false));
     EXPECT_EQ(table.Count(), 0);
 
     uint32_t colors[3] = {0, 0, 0xABCDEF};
@@ -148,8 +148,8 @@ TEST(TextTableTest, InstallationCarriesTheLanguageTexts) {
     EXPECT_NE(text.find("\r\n1501 "), std::string::npos) << "lines end with CR LF";
 
     TextTable table;
-    ASSERT_TRUE(table.Load((std::string(g_programFolder.Get()) + "Language").c_str(),
-                           "GUIInfo.txt", false));
+    ASSERT_TRUE(table.Load((std::string(g_programFolder.Get()) + "Language").c_str(), "GUIInfo.txt",
+                           false));
     for (int id : {1000, 1001, 1002, 1004, 1501, 1503, 1504, 1510, 1511, 1512, 1513}) {
         ASSERT_NE(table.Find(id), nullptr) << id;
         if (id >= 1510) {

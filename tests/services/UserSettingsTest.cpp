@@ -17,7 +17,9 @@ namespace {
 
 using testing_support::TempFolder;
 
-ScreenSize Screen1280x1024() { return ScreenSize{1280, 1024}; }
+ScreenSize Screen1280x1024() {
+    return ScreenSize{1280, 1024};
+}
 
 class UserSettingsTest : public ::testing::Test {
 protected:
@@ -50,9 +52,9 @@ std::string DefaultImage() {
         size_t offset;
         uint32_t value;
     } fields[] = {
-        {0, 0x2002024C}, {28, 20},   {36, 10},    {40, 100},    {64, 1},     {72, 20},
-        {76, 240},       {80, 262},  {84, 800},   {88, 500},    {112, 100},  {124, 100},
-        {288, 9999},     {292, 9999}, {296, 10001}, {300, 10002}, {304, 10003}, {920, 50},
+        {0, 0x2002024C}, {28, 20},           {36, 10},     {40, 100},    {64, 1},      {72, 20},
+        {76, 240},       {80, 262},          {84, 800},    {88, 500},    {112, 100},   {124, 100},
+        {288, 9999},     {292, 9999},        {296, 10001}, {300, 10002}, {304, 10003}, {920, 50},
         {932, 100},      {1036, 0x001F48B7}, {1048, 1},
     };
     for (const auto& field : fields) {
@@ -80,8 +82,8 @@ TEST_F(UserSettingsTest, RecordRoundTripsByteExact) {
     for (size_t i = 0; i < image.size(); ++i) {
         image[i] = static_cast<char>(i * 7 + 3);
     }
-    Put32(image, 68, 4);                    // a valid id count
-    Put32(image, 76, 10);                   // and a window that fits the screen
+    Put32(image, 68, 4);  // a valid id count
+    Put32(image, 76, 10); // and a window that fits the screen
     Put32(image, 80, 20);
     Put32(image, 84, 640);
     Put32(image, 88, 480);
@@ -117,16 +119,11 @@ TEST_F(UserSettingsTest, WindowRectangleIsCheckedAgainstTheScreen) {
         int wantLeft, wantTop, wantWidth, wantHeight;
     };
     const Case cases[] = {
-        {-5, 10, 640, 480, 0, 10, 640, 480},
-        {10, -1, 640, 480, 10, 0, 640, 480},
-        {10, 10, 319, 480, 10, 10, 800, 500},
-        {10, 10, 320, 199, 10, 10, 800, 500},
-        {10, 10, 320, 200, 10, 10, 320, 200},
-        {10, 10, 1281, 480, 10, 10, 800, 500},
-        {10, 10, 1280, 1025, 10, 10, 800, 500},
-        {1280, 10, 640, 480, 1280, 10, 800, 500},
-        {10, 1024, 640, 480, 10, 1024, 800, 500},
-        {1279, 1023, 1280, 1024, 1279, 1023, 1280, 1024},
+        {-5, 10, 640, 480, 0, 10, 640, 480},      {10, -1, 640, 480, 10, 0, 640, 480},
+        {10, 10, 319, 480, 10, 10, 800, 500},     {10, 10, 320, 199, 10, 10, 800, 500},
+        {10, 10, 320, 200, 10, 10, 320, 200},     {10, 10, 1281, 480, 10, 10, 800, 500},
+        {10, 10, 1280, 1025, 10, 10, 800, 500},   {1280, 10, 640, 480, 1280, 10, 800, 500},
+        {10, 1024, 640, 480, 10, 1024, 800, 500}, {1279, 1023, 1280, 1024, 1279, 1023, 1280, 1024},
     };
     for (const Case& c : cases) {
         UserSettings stored;

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::absolute(argv[1], error).lexically_normal();
+    const std::filesystem::path folder =
+        std::filesystem::absolute(argv[1], error).lexically_normal();
     if (error) {
         std::fprintf(stderr, "AppPaths: cannot resolve %s\n", argv[1]);
         return 1;

@@ -25,8 +25,7 @@ void AppendLe32(std::vector<uint8_t>& out, uint32_t value) {
 }
 
 bool SameNameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -45,8 +44,7 @@ bool PackageWriter::Add(const std::string& name, const std::vector<uint8_t>& byt
     return Add(name, bytes.data(), bytes.size(), storage);
 }
 
-bool PackageWriter::Add(const std::string& name, const void* data, size_t size,
-                        Storage storage) {
+bool PackageWriter::Add(const std::string& name, const void* data, size_t size, Storage storage) {
     if (name.empty() || name.size() > kMaxNameLength || size == 0 || data == nullptr ||
         name.find('\0') != std::string::npos) {
         return false;
@@ -98,8 +96,8 @@ bool PackageWriter::WriteFile(const std::string& nativePath) const {
 
 std::vector<uint8_t> DeflateRaw(const uint8_t* data, size_t size) {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
         return {};
     }
     std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(size)));

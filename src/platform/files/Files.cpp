@@ -20,7 +20,9 @@ void ReportStage(WriteStage stage) {
     }
 }
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -80,9 +82,8 @@ bool ListNative(const std::string& folder, std::vector<DirEntry>& entries) {
 }
 
 // The real spelling of one component inside a native folder, or the component itself.
-std::string ResolveComponent(const std::string& folder, const std::string& component,
-                             bool& found) {
-    const std::string exact = folder.empty()   ? component
+std::string ResolveComponent(const std::string& folder, const std::string& component, bool& found) {
+    const std::string exact = folder.empty()  ? component
                               : folder == "/" ? "/" + component
                                               : folder + "/" + component;
     if (EntryExists(exact)) {
@@ -325,7 +326,8 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     size_t starP = std::string_view::npos;
     size_t starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -436,7 +438,9 @@ bool WriteNativeFileAtomic(const std::string& target, const void* data, size_t s
     return true;
 }
 
-void SetWriteStageHook(WriteStageHook hook) { g_writeStageHook = hook; }
+void SetWriteStageHook(WriteStageHook hook) {
+    g_writeStageHook = hook;
+}
 
 std::string CurrentDirectory() {
     std::vector<char> buffer(4096, '\0');

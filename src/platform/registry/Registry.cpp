@@ -59,11 +59,21 @@ std::string Quote(const std::string& text) {
     std::string quoted = "\"";
     for (char c : text) {
         switch (c) {
-        case '\\': quoted += "\\\\"; break;
-        case '"': quoted += "\\\""; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        default: quoted += c; break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        default:
+            quoted += c;
+            break;
         }
     }
     return quoted + "\"";
@@ -252,8 +262,12 @@ Key g_currentUser{Hive::kCurrentUser, std::string(), true};
 
 } // namespace
 
-Key* LocalMachine() { return &g_localMachine; }
-Key* CurrentUser() { return &g_currentUser; }
+Key* LocalMachine() {
+    return &g_localMachine;
+}
+Key* CurrentUser() {
+    return &g_currentUser;
+}
 
 std::string HiveFile(Hive hive) {
     const char* name = (hive == Hive::kLocalMachine) ? "machine.reg" : "user.reg";
@@ -389,7 +403,8 @@ std::vector<std::string> SubKeyNames(const Key* key) {
     const HiveData data = Load(key->hive);
     const std::string prefix = key->path.empty() ? std::string() : Lower(key->path) + "\\";
     for (const auto& entry : data) {
-        if (entry.first.compare(0, prefix.size(), prefix) != 0 || entry.first.size() == prefix.size()) {
+        if (entry.first.compare(0, prefix.size(), prefix) != 0 ||
+            entry.first.size() == prefix.size()) {
             continue;
         }
         const std::string rest = entry.second.spelling.substr(prefix.size());

@@ -22,7 +22,7 @@ enum class ValueType : uint32_t { kString = 1, kDword = 4 };
 
 struct Value {
     ValueType type = ValueType::kString;
-    std::string text;  // kString
+    std::string text;   // kString
     uint32_t dword = 0; // kDword
 };
 

@@ -69,8 +69,9 @@ std::vector<std::string> DialogCommand(DialogTool tool, const FileDialogSpec& sp
             filters += (filters.empty() ? "" : "\n") + JoinPatterns(filter) + "|" +
                        Plain(filter.description, "|\n");
         }
-        argv = {"kdialog", "--title", spec.title,
-                spec.save ? "--getsavefilename" : "--getopenfilename", StartPath(spec), filters};
+        argv = {"kdialog",       "--title",
+                spec.title,      spec.save ? "--getsavefilename" : "--getopenfilename",
+                StartPath(spec), filters};
         if (spec.multiple && !spec.save) {
             argv.push_back("--multiple");
             argv.push_back("--separate-output");

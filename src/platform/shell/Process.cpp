@@ -63,8 +63,8 @@ int RunProgram(const std::vector<std::string>& argv, std::string* standardOutput
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     }
     pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, args.data(),
-                                      environ);
+    const int spawned =
+        ::posix_spawn(&child, program.c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (standardOutput != nullptr) {
         ::close(pipeFds[1]);

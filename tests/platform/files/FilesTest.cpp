@@ -40,8 +40,8 @@ TEST(FilesTest, RelativePathsResolveAgainstTheCurrentDirectory) {
     ScopedCurrentDirectory here(folder.Native());
     EXPECT_EQ(platform::files::ToNativePath(".\\shader\\basic.FXO"), "./Shader/Basic.fxo");
     EXPECT_EQ(platform::files::ToNativePath("SHADER\\Basic.fxo"), "Shader/Basic.fxo");
-    EXPECT_EQ(platform::files::CurrentDirectory(), platform::files::ToWindowsPath(
-                                                       std::filesystem::current_path().string()));
+    EXPECT_EQ(platform::files::CurrentDirectory(),
+              platform::files::ToWindowsPath(std::filesystem::current_path().string()));
 }
 
 TEST(FilesTest, ListingsAreSortedAndMatchWildcardsIgnoringCase) {
@@ -72,10 +72,14 @@ TEST(FilesTest, WildcardPatterns) {
         bool match;
     };
     const Case cases[] = {
-        {"KV10001.rsp", "KV*.RSP", true}, {"KV10001.rsp", "kv?????.rsp", true},
-        {"KV1.rsp", "kv?????.rsp", false}, {"Musics", "*.*", true},
-        {"a.b.c", "*.c", true},           {"abc", "a*c*", true},
-        {"abd", "a*c", false},            {"", "*", true},
+        {"KV10001.rsp", "KV*.RSP", true},
+        {"KV10001.rsp", "kv?????.rsp", true},
+        {"KV1.rsp", "kv?????.rsp", false},
+        {"Musics", "*.*", true},
+        {"a.b.c", "*.c", true},
+        {"abc", "a*c*", true},
+        {"abd", "a*c", false},
+        {"", "*", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::files::MatchesPattern(c.name, c.pattern), c.match)
@@ -95,8 +99,9 @@ TEST(FilesTest, DocumentsFolderComesFromXdgAndIsCreated) {
         ScopedEnv xdg("XDG_DOCUMENTS_DIR", nullptr);
         ScopedEnv config("XDG_CONFIG_HOME", home.Native("config").c_str());
         ScopedEnv homeEnv("HOME", home.Native().c_str());
-        home.Write("config/user-dirs.dirs",
-                   "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+        home.Write(
+            "config/user-dirs.dirs",
+            "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
         EXPECT_EQ(platform::files::DocumentsFolder(),
                   platform::files::ToWindowsPath(home.Native("Papers")));
         std::filesystem::remove(home.Native("config/user-dirs.dirs"));
@@ -115,14 +120,14 @@ TEST(FilesTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
     TempFolder folder;
     folder.Write("Data", "old contents");
     const std::string bytes = "new";
-    ASSERT_TRUE(platform::files::WriteFileAtomic(folder.Windows() + "data", bytes.data(),
-                                                 bytes.size()));
+    ASSERT_TRUE(
+        platform::files::WriteFileAtomic(folder.Windows() + "data", bytes.data(), bytes.size()));
     EXPECT_EQ(folder.Read("Data"), "new") << "an existing file of another case is replaced";
     std::vector<DirEntry> entries;
     ASSERT_TRUE(platform::files::FindFiles(folder.Windows() + "*", entries));
     EXPECT_EQ(entries.size(), 1u);
-    EXPECT_FALSE(platform::files::WriteFileAtomic(folder.Windows() + "NoFolder\\data",
-                                                  bytes.data(), bytes.size()));
+    EXPECT_FALSE(platform::files::WriteFileAtomic(folder.Windows() + "NoFolder\\data", bytes.data(),
+                                                  bytes.size()));
 }
 
 TEST(FilesTest, CreateDirectoriesMakesParentsAndRefusesFiles) {

@@ -47,9 +47,8 @@ TEST(ShellTest, DialogCommandLines) {
     save.initialFolder = "/home/u";
     save.initialName = "Musics.txt";
     EXPECT_EQ(platform::shell::DialogCommand(DialogTool::kKdialog, save),
-              (std::vector<std::string>{"kdialog", "--title", "Save Playlist",
-                                        "--getsavefilename", "/home/u/Musics.txt",
-                                        "*.txt|TXT Playlist (*.txt)"}));
+              (std::vector<std::string>{"kdialog", "--title", "Save Playlist", "--getsavefilename",
+                                        "/home/u/Musics.txt", "*.txt|TXT Playlist (*.txt)"}));
     EXPECT_TRUE(platform::shell::DialogCommand(DialogTool::kNone, save).empty());
     EXPECT_EQ(platform::shell::ParseDialogOutput("/a/b.wav\n/a/c d.mp3\r\n\n"),
               (std::vector<std::string>{"/a/b.wav", "/a/c d.mp3"}));
