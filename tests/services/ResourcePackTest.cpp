@@ -398,3 +398,30 @@ TEST(ByteStreamTest, TgaHeaderKindsAndColourMap) {
 }
 
 } // namespace
+
+namespace {
+
+// Single-byte corruptions anywhere in a package: every read fails cleanly or yields a block
+// of the stated size with its NUL (the sanitizers catch any read outside the buffers).
+TEST(ResourcePackTest, CorruptedBytesAnywhereAreHandled) {
+    PackageWriter writer("Mutant");
+    ASSERT_TRUE(writer.AddText("a.txt", Repeated("packed text ", 20)));
+    ASSERT_TRUE(writer.AddText("b.bin", "stored", PackageWriter::Storage::kStored));
+    ASSERT_TRUE(writer.AddText("c.txt", "xyz"));
+    const std::vector<uint8_t> whole = writer.Build();
+    for (size_t at = 0; at < whole.size(); ++at) {
+        for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x7F}, uint8_t{0x80}}) {
+            std::vector<uint8_t> bytes = whole;
+            bytes[at] = value;
+            MemoryPack memory(bytes, "Mutant.rsp");
+            for (int index = 1; index <= memory.pack.EntryCount(); ++index) {
+                if (PackBlock* block = memory.pack.ReadEntry(memory.pack.EntryName(index))) {
+                    ASSERT_GE(block->size, 0);
+                    EXPECT_EQ(block->data[block->size], 0);
+                }
+            }
+        }
+    }
+}
+
+} // namespace

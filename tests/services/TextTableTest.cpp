@@ -162,3 +162,30 @@ TEST(TextTableTest, InstallationCarriesTheLanguageTexts) {
 }
 
 } // namespace
+
+namespace {
+
+// Tables of arbitrary bytes parse without reading outside the file's block.
+TEST(TextTableTest, ArbitraryBytesParseSafely) {
+    uint32_t state = 12345;
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(static_cast<size_t>(round % 64), '\0');
+        for (char& c : bytes) {
+            state = state * 1103515245u + 12345u;
+            const char alphabet[] = "0123456789 \t\r\n;/x";
+            c = alphabet[(state >> 16) % (sizeof(alphabet) - 1)];
+        }
+        TextTable table;
+        if (bytes.empty()) {
+            EXPECT_FALSE(table.Parse(nullptr));
+            continue;
+        }
+        table.Parse(BlockOf(bytes));
+        for (const TextTable::Entry& entry : table.Entries()) {
+            EXPECT_LT(entry.id, 10000);
+            EXPECT_LE(std::strlen(entry.text), bytes.size());
+        }
+    }
+}
+
+} // namespace
