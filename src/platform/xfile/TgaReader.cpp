@@ -123,7 +123,10 @@ HResult ReadTga(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
     const uint32_t pixelBytes = (h.pixelBits + 7u) / 8u;
     const size_t pixelCount = static_cast<size_t>(h.width) * h.height;
     const bool packed = h.imageType >= 9;
-    if (!r.ok() || (!packed && r.remaining() < pixelCount * pixelBytes)) {
+    // A packet of one byte and a pixel gives at most 128 pixels, so packed data that could not
+    // hold the image is refused before anything is allocated.
+    if (!r.ok() || (!packed && r.remaining() < pixelCount * pixelBytes) ||
+        (packed && r.remaining() / (1u + pixelBytes) * 128u < pixelCount)) {
         return kInvalidData;
     }
     *info = MakeInfo(h.width, h.height, 1, mapped ? kFormatP8 : stored, ImageFileFormat::Tga);

@@ -225,7 +225,9 @@ TEST(ImageFileTest, TgaRefusesOtherTypesAndBadData) {
         {"mapOfZero", TgaHeader(1, 1, 0, 24, 1, 1, 8, 0)},
         {"indexOutsideMap", TgaHeader(1, 1, 1, 24, 1, 1, 8, 0)},
         {"runPastLastPixel", TgaHeader(0, 10, 0, 0, 2, 1, 24, 0)},
+        {"packedTooShortForItsSize", TgaHeader(0, 10, 0, 0, 16384, 16384, 32, 0)},
     };
+    cases[10].bytes.raw({0xFF, 1, 2, 3, 4});
     cases[0].bytes.raw({1, 2, 3, 4, 5, 6});
     cases[6].bytes.raw({1, 2});
     cases[8].bytes.raw({1, 2, 3, 7});     // map entry, then index 7
