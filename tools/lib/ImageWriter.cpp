@@ -146,7 +146,7 @@ std::vector<uint8_t> WriteDds(const ArgbImage& image, DdsFormat format, bool mip
         }
     }
     std::vector<uint8_t> out;
-    out.insert(out.end(), {'D', 'D', 'S', ' '});
+    Put32(out, xf::MakeFourCc('D', 'D', 'S', ' '));
     Put32(out, 124);
     // Caps, height, width, pixel format; pitch or linear size; mip count.
     Put32(out, 0x1007u | (blocks ? 0x80000u : 0x8u) | (mips ? 0x20000u : 0u));

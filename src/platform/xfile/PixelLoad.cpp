@@ -43,6 +43,18 @@ void ReadRect(const PixelView& view, const Rect& rect, std::vector<uint32_t>& ou
         }
         return;
     }
+    if (view.format == kFormatA8R8G8B8 || view.format == kFormatX8R8G8B8) {
+        // The exchange format itself: rows are copied.
+        const uint32_t opaque = view.format == kFormatX8R8G8B8 ? 0xFF000000u : 0u;
+        for (int32_t y = rect.top; y < rect.bottom; ++y) {
+            uint32_t* out32 = &out[static_cast<size_t>(y - rect.top) * w];
+            std::memcpy(out32, view.bits + view.pitch * y + 4u * rect.left, 4u * w);
+            for (uint32_t x = 0; opaque != 0 && x < w; ++x) {
+                out32[x] |= opaque;
+            }
+        }
+        return;
+    }
     const PixelLayout& layout = *FindPixelLayout(view.format);
     const uint32_t bytes = layout.bitsPerPixel / 8u;
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
@@ -74,6 +86,18 @@ void WriteRect(const MutablePixelView& view, const Rect& rect, const std::vector
                     }
                 }
                 EncodeBlock(view.format, block, target);
+            }
+        }
+        return;
+    }
+    if (view.format == kFormatA8R8G8B8 || view.format == kFormatX8R8G8B8) {
+        const uint32_t opaque = view.format == kFormatX8R8G8B8 ? 0xFF000000u : 0u;
+        for (int32_t y = rect.top; y < rect.bottom; ++y) {
+            uint8_t* row = view.bits + view.pitch * y + 4u * rect.left;
+            const uint32_t* from = &in[static_cast<size_t>(y - rect.top) * w];
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint32_t value = from[x] | opaque;
+                std::memcpy(row + 4u * x, &value, 4u);
             }
         }
         return;
@@ -132,6 +156,29 @@ std::vector<uint32_t> Resample(const std::vector<uint32_t>& in, uint32_t sw, uin
                     const uint64_t sy = static_cast<uint64_t>(y) * sh / dh;
                     out[static_cast<size_t>(y) * dw + x] = in[sy * sw + sx];
                 }
+            }
+        }
+        return out;
+    }
+    // A level half the size (or the same along one side): the plain 2x2 (or 2x1) average.
+    const uint32_t fx = sw / dw;
+    const uint32_t fy = sh / dh;
+    if ((fx == 1 || fx == 2) && (fy == 1 || fy == 2) && sw == fx * dw && sh == fy * dh) {
+        const uint32_t count = fx * fy;
+        for (uint32_t y = 0; y < dh; ++y) {
+            for (uint32_t x = 0; x < dw; ++x) {
+                uint32_t value = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint32_t sum = 0;
+                    for (uint32_t j = 0; j < fy; ++j) {
+                        for (uint32_t i = 0; i < fx; ++i) {
+                            sum += (in[static_cast<size_t>(y * fy + j) * sw + x * fx + i] >> shift) &
+                                   0xFFu;
+                        }
+                    }
+                    value |= ((sum + count / 2u) / count) << shift;
+                }
+                out[static_cast<size_t>(y) * dw + x] = value;
             }
         }
         return out;
