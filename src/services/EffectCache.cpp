@@ -45,7 +45,8 @@ platform::HResult EffectCache::OnDestroyDevice() {
     return platform::kOk;
 }
 
-platform::HResult EffectCache::OnResetDevice(platform::gfx::Device*, const void*) {
+platform::HResult EffectCache::OnResetDevice(platform::gfx::Device*,
+                                             const platform::gfx::SurfaceDesc*) {
     platform::HResult result = platform::kOk;
     for (auto& entry : effects_) {
         result = entry.second->OnResetDevice();

@@ -31,7 +31,8 @@ public:
     // (0 when the cache is empty).
     platform::HResult OnCreateDevice(platform::gfx::Device* device);
     platform::HResult OnDestroyDevice();
-    platform::HResult OnResetDevice(platform::gfx::Device* device, const void* backBuffer);
+    platform::HResult OnResetDevice(platform::gfx::Device* device,
+                                    const platform::gfx::SurfaceDesc* backBuffer);
     platform::HResult OnLostDevice();
 
 private:

@@ -16,4 +16,6 @@ void ShowEffectErrorBox(const std::string& text) {
     (g_effectErrorBox != nullptr ? g_effectErrorBox : ShowBox)(text, "Kesh");
 }
 
-void SetEffectErrorBox(EffectErrorBoxFn box) { g_effectErrorBox = box; }
+void SetEffectErrorBox(EffectErrorBoxFn box) {
+    g_effectErrorBox = box;
+}

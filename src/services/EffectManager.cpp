@@ -48,7 +48,7 @@ platform::HResult EffectManager::OnDestroyDevice() {
 }
 
 platform::HResult EffectManager::OnResetDevice(platform::gfx::Device* device,
-                                               const void* backBuffer) {
+                                               const platform::gfx::SurfaceDesc* backBuffer) {
     for (auto& entry : resources_) {
         entry.second->OnResetDevice(device, backBuffer);
     }

@@ -37,7 +37,8 @@ public:
     // Results are not collected: each returns 0.
     platform::HResult OnCreateDevice(platform::gfx::Device* device);
     platform::HResult OnDestroyDevice();
-    platform::HResult OnResetDevice(platform::gfx::Device* device, const void* backBuffer);
+    platform::HResult OnResetDevice(platform::gfx::Device* device,
+                                    const platform::gfx::SurfaceDesc* backBuffer);
     platform::HResult OnLostDevice();
 
     size_t Count() const { return resources_.size(); }

@@ -30,7 +30,8 @@ platform::HResult EffectResource::OnDestroyDevice() {
     return platform::kOk;
 }
 
-platform::HResult EffectResource::OnResetDevice(platform::gfx::Device*, const void*) {
+platform::HResult EffectResource::OnResetDevice(platform::gfx::Device*,
+                                                const platform::gfx::SurfaceDesc*) {
     return platform::kOk;
 }
 

@@ -20,7 +20,8 @@ public:
     // Releases the effect.
     platform::HResult OnDestroyDevice();
     // The cache resets and loses the effect objects: these do nothing.
-    platform::HResult OnResetDevice(platform::gfx::Device* device, const void* backBuffer);
+    platform::HResult OnResetDevice(platform::gfx::Device* device,
+                                    const platform::gfx::SurfaceDesc* backBuffer);
     platform::HResult OnLostDevice();
 
     // The effect (not referenced for the caller), or null.
