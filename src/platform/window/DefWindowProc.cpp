@@ -38,9 +38,12 @@ LResult DefWindowProc(Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam)
             PostMessage(hwnd, kWmSysCommand, kScClose, 0);
         }
         return 0;
-    case kWmPaint:
-        ValidateRect(hwnd);
+    case kWmPaint: {
+        PaintStruct paint;
+        BeginPaint(hwnd, paint);
+        EndPaint(hwnd, paint);
         return 0;
+    }
     case kWmSetCursor:
         if (LoWord(static_cast<uintptr_t>(lParam)) == kHtClient) {
             SetCursor(kArrowCursor);

@@ -216,6 +216,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_EXPOSED:
         record->needsPaint = true;
+        record->needsErase = true;
         break;
     case SDL_WINDOWEVENT_MOVED:
         QueueMessage(hwnd, kWmMove, 0, MakeLParam(event.data1, event.data2));

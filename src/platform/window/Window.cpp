@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <strings.h>
 
@@ -372,6 +373,7 @@ Hwnd CreateWindow(const char* className, const char* title, uint32_t style, int3
     }
     if (WindowRecord* created = FindRecord(hwnd); created != nullptr) {
         created->needsPaint = (style & kWsVisible) != 0;
+        created->needsErase = created->needsPaint;
         if ((style & kWsVisible) != 0) {
             NoteShown(*created);
         }
@@ -534,6 +536,7 @@ bool ShowWindow(Hwnd hwnd, int command) {
         SetVisibleBit(*record, show);
         if (show) {
             record->needsPaint = true;
+            record->needsErase = true;
             NoteShown(*record);
         }
     }
@@ -703,13 +706,59 @@ bool SetWindowText(Hwnd hwnd, const char* text) {
     return true;
 }
 
-bool InvalidateRect(Hwnd hwnd) {
+bool InvalidateRect(Hwnd hwnd, bool erase) {
     WindowRecord* record = FindRecord(hwnd);
     if (record == nullptr) {
         return false;
     }
     record->needsPaint = true;
+    record->needsErase = record->needsErase || erase;
     return true;
+}
+
+bool BeginPaint(Hwnd hwnd, PaintStruct& paint) {
+    paint = PaintStruct{};
+    WindowRecord* record = FindRecord(hwnd);
+    if (record == nullptr) {
+        return false;
+    }
+    record->needsPaint = false;
+    if (record->needsErase) {
+        record->needsErase = false;
+        paint.erase = detail::CallProc(hwnd, kWmEraseBkgnd, 0, 0) == 0;
+    }
+    GetClientRect(hwnd, paint.paint);
+    return true;
+}
+
+void EndPaint(Hwnd hwnd, const PaintStruct& paint) {}
+
+bool SetWindowShape(Hwnd hwnd, const std::vector<Rect>* rects) {
+    Display* display = SdlDisplay();
+    int eventBase = 0;
+    int errorBase = 0;
+    if (FindRecord(hwnd) == nullptr || display == nullptr ||
+        XShapeQueryExtension(display, &eventBase, &errorBase) == False) {
+        return false;
+    }
+    XErrorTrap trap(display);
+    if (rects == nullptr) {
+        XShapeCombineMask(display, static_cast<Window>(hwnd), ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+        std::vector<XRectangle> shape;
+        for (const Rect& rect : *rects) {
+            if (!rect.IsEmpty()) {
+                shape.push_back(XRectangle{static_cast<short>(rect.left),
+                                           static_cast<short>(rect.top),
+                                           static_cast<unsigned short>(rect.Width()),
+                                           static_cast<unsigned short>(rect.Height())});
+            }
+        }
+        XShapeCombineRectangles(display, static_cast<Window>(hwnd), ShapeBounding, 0, 0,
+                                shape.data(), static_cast<int>(shape.size()), ShapeSet,
+                                Unsorted);
+    }
+    return !trap.Failed();
 }
 
 bool ValidateRect(Hwnd hwnd) {
@@ -727,7 +776,7 @@ bool UpdateWindow(Hwnd hwnd) {
         return false;
     }
     if (record->needsPaint) {
-        record->needsPaint = false;
+        // The procedure validates through BeginPaint or the default handling.
         detail::CallProc(hwnd, kWmPaint, 0, 0);
     }
     return true;

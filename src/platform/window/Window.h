@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/base/Geometry.h"
 #include "platform/window/Messages.h"
@@ -120,9 +121,25 @@ bool SetWindowText(Hwnd hwnd, const char* text);
 bool GetWindowText(Hwnd hwnd, std::string& text);
 bool GetClassName(Hwnd hwnd, std::string& className);
 
-// Marks the client area for a WM_PAINT, which the queue hands out when nothing else waits.
-bool InvalidateRect(Hwnd hwnd);
+// Marks the client area for a WM_PAINT, which the queue hands out when nothing else waits; with
+// erase the next BeginPaint sends WM_ERASEBKGND first.
+bool InvalidateRect(Hwnd hwnd, bool erase = true);
 bool ValidateRect(Hwnd hwnd);
+
+// What BeginPaint reports: whether the background still needs erasing (WM_ERASEBKGND was not
+// handled) and the area to paint (the client area).
+struct PaintStruct {
+    bool erase = false;
+    Rect paint;
+};
+// Starts painting: sends WM_ERASEBKGND (wParam 0: paint through a WindowDc of the window) when
+// the background is marked for erasing, and validates the window. False for an unknown window.
+bool BeginPaint(Hwnd hwnd, PaintStruct& paint);
+void EndPaint(Hwnd hwnd, const PaintStruct& paint);
+
+// Gives the window the shape of the union of the rectangles (client coordinates; X Shape
+// extension), or its whole rectangle again with null. False without the extension.
+bool SetWindowShape(Hwnd hwnd, const std::vector<Rect>* rects);
 // Sends WM_PAINT at once when the window needs painting.
 bool UpdateWindow(Hwnd hwnd);
 

@@ -26,6 +26,7 @@ struct WindowRecord {
     Hwnd parent = kNoWindow;
     bool madeWithXlib = false; // the X window is ours to destroy (child windows)
     bool needsPaint = false;
+    bool needsErase = false;
     bool shownOnce = false;
     bool minimized = false;
     bool maximized = false;

@@ -77,8 +77,7 @@ struct Expected {
 const std::vector<uint32_t> kInputMessages = {
     kWmKeyDown,      kWmKeyUp,        kWmSysKeyDown,   kWmSysKeyUp,     kWmMouseMove,
     kWmLButtonDown,  kWmLButtonUp,    kWmLButtonDblClk, kWmRButtonDown, kWmRButtonUp,
-    kWmMButtonDown,  kWmMButtonUp,    kWmMouseWheel,   kWmSize,         kWmMove,
-    kWmActivate};
+    kWmMButtonDown,  kWmMButtonUp,    kWmMouseWheel,   kWmSize,         kWmMove};
 
 // Pushes the events, pumps until as many input messages as expected arrived, and compares.
 void ExpectMessages(RecordingWindow& window, const std::vector<SDL_Event>& events,
@@ -191,15 +190,30 @@ TEST_F(MessagePackingTest, WindowEventsBecomeSizeMoveAndActivation) {
     ExpectMessages(window,
                    {WindowEvent(id, SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200),
                     WindowEvent(id, SDL_WINDOWEVENT_MOVED, 12, 34),
-                    WindowEvent(id, SDL_WINDOWEVENT_MINIMIZED),
-                    WindowEvent(id, SDL_WINDOWEVENT_FOCUS_LOST)},
+                    WindowEvent(id, SDL_WINDOWEVENT_MINIMIZED)},
                    {
                        {kWmSize, kSizeRestored, 0x00C8012C},
                        {kWmMove, 0, 0x0022000C},
                        {kWmSize, kSizeMinimized, 0},
-                       {kWmActivate, kWaInactive, 0},
                    });
     EXPECT_TRUE(IsIconic(window.hwnd));
+    // Windows of tests running beside this one move the focus too: look for the pair pushed.
+    window.Clear();
+    SDL_Event lost = WindowEvent(id, SDL_WINDOWEVENT_FOCUS_LOST);
+    SDL_Event gained = WindowEvent(id, SDL_WINDOWEVENT_FOCUS_GAINED);
+    SDL_PushEvent(&lost);
+    SDL_PushEvent(&gained);
+    EXPECT_TRUE(PumpUntil([&] {
+        std::vector<Msg> got = window.Only({kWmActivate, kWmSetFocus, kWmKillFocus});
+        for (size_t i = 0; i + 3 < got.size(); ++i) {
+            if (got[i].message == kWmActivate && got[i].wParam == kWaInactive &&
+                got[i + 1].message == kWmKillFocus && got[i + 2].message == kWmActivate &&
+                got[i + 2].wParam == kWaActive && got[i + 3].message == kWmSetFocus) {
+                return true;
+            }
+        }
+        return false;
+    }));
 }
 
 TEST_F(MessagePackingTest, ResizingTheWindowReportsTheNewClientSize) {

@@ -128,6 +128,22 @@ TEST(MessageQueueTest, PaintIsHandedOutOncePerInvalidationWhenTheQueueIsIdle) {
     EXPECT_EQ(window.Only({kWmPaint}).size(), 1u);
 }
 
+TEST(MessageQueueTest, DefaultPaintingErasesTheBackgroundWhenAsked) {
+    RecordingWindow window;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    window.Clear();
+    InvalidateRect(window.hwnd, true);
+    PumpOnce();
+    std::vector<Msg> got = window.Only({kWmPaint, kWmEraseBkgnd});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].message, kWmPaint);
+    EXPECT_EQ(got[1].message, kWmEraseBkgnd); // sent from the default painting
+    window.Clear();
+    InvalidateRect(window.hwnd, false);
+    PumpOnce();
+    EXPECT_EQ(window.Only({kWmPaint, kWmEraseBkgnd}).size(), 1u);
+}
+
 TEST(MessageQueueTest, AcceleratorsTurnKeysIntoCommands) {
     RecordingWindow window;
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 using namespace platform;
 using windowtest::PumpUntil;
@@ -46,6 +47,32 @@ TEST(WindowDcTest, BlitCopiesTheSurfaceRectangleIntoTheClientArea) {
     EXPECT_EQ(ReadPixel(display, window.hwnd, 24, 34), 0x0000FFu);
     EXPECT_EQ(ReadPixel(display, window.hwnd, 25, 5), 0u);
     EXPECT_EQ(ReadPixel(display, window.hwnd, 99, 79), 0xFF0000u);
+    XCloseDisplay(display);
+}
+
+TEST(WindowDcTest, ShapeKeepsOnlyTheGivenRectangles) {
+    RecordingWindow window(kWsPopup | kWsVisible, 900, 10, 100, 80);
+    ASSERT_NE(window.hwnd, kNoWindow);
+    const std::vector<Rect> rects = {{0, 0, 100, 10}, {0, 10, 20, 80}};
+    ASSERT_TRUE(SetWindowShape(window.hwnd, &rects));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int count = 0;
+    int ordering = 0;
+    XRectangle* shape = XShapeGetRectangles(display, static_cast<::Window>(window.hwnd),
+                                            ShapeBounding, &count, &ordering);
+    int area = 0;
+    for (int i = 0; i < count; ++i) {
+        area += shape[i].width * shape[i].height;
+    }
+    XFree(shape);
+    EXPECT_EQ(area, 100 * 10 + 20 * 70);
+    ASSERT_TRUE(SetWindowShape(window.hwnd, nullptr));
+    shape = XShapeGetRectangles(display, static_cast<::Window>(window.hwnd), ShapeBounding,
+                                &count, &ordering);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(shape[0].width, 100);
+    XFree(shape);
     XCloseDisplay(display);
 }
 
