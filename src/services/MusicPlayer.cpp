@@ -1,6 +1,7 @@
 #include "services/MusicPlayer.h"
 
 #include "platform/audio/Mixer.h"
+#include "platform/window/MessageQueue.h"
 
 using platform::HResult;
 using platform::audio::MusicGraph;
@@ -16,6 +17,19 @@ bool MusicPlayer::Init(platform::audio::MessagePoster window, bool initializeMix
         mixerHeld_ = platform::Succeeded(platform::audio::AcquireMixer(44100, 2, 16));
     }
     return true;
+}
+
+platform::audio::MessagePoster WindowPoster(platform::Hwnd window) {
+    if (window == platform::kNoWindow) {
+        return nullptr;
+    }
+    return [window](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+        platform::PostMessage(window, message, wParam, lParam);
+    };
+}
+
+bool MusicPlayer::Init(platform::Hwnd window, bool initializeMixer) {
+    return Init(WindowPoster(window), initializeMixer);
 }
 
 void MusicPlayer::SetMessages(uint32_t graphMessage, uint32_t endMessage) {
@@ -127,6 +141,14 @@ void MusicPlayer::SetVolume(float v, int32_t range) {
         return;
     }
     graph_->PutVolume(VolumeValue(v, range));
+}
+
+int32_t MusicPlayer::GetVolume() const {
+    int32_t volume = 0;
+    if (rendered_) {
+        graph_->GetVolume(&volume);
+    }
+    return volume;
 }
 
 HResult MusicPlayer::HandleGraphEvents() {

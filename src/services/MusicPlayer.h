@@ -2,10 +2,14 @@
 
 #include "platform/audio/AudioTypes.h"
 #include "platform/audio/MusicGraph.h"
+#include "platform/window/Messages.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// A poster that posts to the window through the window layer; empty for kNoWindow.
+platform::audio::MessagePoster WindowPoster(platform::Hwnd window);
 
 // Plays one music file through a media graph and reports the graph's events and the end of a
 // track to a window by posted messages. Main thread only; the graph posts from its own thread.
@@ -25,6 +29,8 @@ public:
     // Keeps the window's poster (false without one). With initializeMixer the player holds the
     // shared audio mixer open until Shutdown, so tracks after the first do not reopen the device.
     bool Init(platform::audio::MessagePoster window, bool initializeMixer);
+    // The same for a window of the window layer: messages go through its PostMessage.
+    bool Init(platform::Hwnd window, bool initializeMixer);
     // Plays the file at path; keeps the result as the last result; true on success.
     bool PlayFile(const char* path);
     // Closes any open file, then opens and runs the new one. On failure the player stays in
@@ -41,6 +47,8 @@ public:
     void SetPosition(int64_t position);
     // v from 0 to 1 over a range of hundredths of a decibel (negative).
     void SetVolume(float v, int32_t range);
+    // The graph's volume in hundredths of a decibel; 0 without a file.
+    int32_t GetVolume() const;
     // Drains the graph's events; at the end of a track loops, posts the end message, or
     // rewinds when there is no end message.
     platform::HResult HandleGraphEvents();

@@ -5,7 +5,7 @@ using platform::audio::SoundBuffer;
 
 SoundDevice::~SoundDevice() { Release(); }
 
-HResult SoundDevice::Create(void* window, int cooperativeLevel, int channels, int samplesPerSec,
+HResult SoundDevice::Create(platform::Hwnd window, int cooperativeLevel, int channels, int samplesPerSec,
                             int bitsPerSample) {
     Release();
     window_ = window;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/SoundOutput.h"
+#include "platform/window/Messages.h"
 #include "services/NamedList.h"
 #include "services/Sound.h"
 
@@ -22,7 +23,7 @@ public:
 
     // Opens the output for the window with the level and the primary format. kNoDriver
     // without an audio device; a failure leaves the device without an output.
-    platform::HResult Create(void* window, int cooperativeLevel, int channels,
+    platform::HResult Create(platform::Hwnd window, int cooperativeLevel, int channels,
                              int samplesPerSec, int bitsPerSample);
     // Sets the PCM output format: block align = bits / 8 x channels, average bytes per second
     // = rate x block align.
@@ -43,11 +44,11 @@ public:
     void Release();
 
     bool HasOutput() const { return output_ != nullptr; }
-    void* Window() const { return window_; }
+    platform::Hwnd Window() const { return window_; }
     const platform::audio::OutputCaps& Caps() const { return caps_; }
 
 private:
-    void* window_ = nullptr;
+    platform::Hwnd window_ = platform::kNoWindow;
     std::unique_ptr<platform::audio::SoundOutput> output_;
     platform::audio::OutputCaps caps_;
 };

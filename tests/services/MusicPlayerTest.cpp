@@ -129,7 +129,8 @@ TEST_F(MusicPlayerTest, ProbeReadsTheDurationWithAGraphOfItsOwn) {
 
 TEST(MusicPlayerInitTest, NeedsAWindow) {
     MusicPlayer player;
-    EXPECT_FALSE(player.Init(nullptr, true));
+    EXPECT_FALSE(player.Init(platform::audio::MessagePoster(), true));
+    EXPECT_FALSE(player.Init(platform::kNoWindow, true));
     EXPECT_FALSE(platform::audio::MixerOpen());
 }
 

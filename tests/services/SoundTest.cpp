@@ -15,7 +15,7 @@ using platform::audio::SoundBuffer;
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(manager_.Device().Create(nullptr, SoundDevice::kPriorityLevel, 2, 22050, 16),
+        ASSERT_EQ(manager_.Device().Create(platform::kNoWindow, SoundDevice::kPriorityLevel, 2, 22050, 16),
                   platform::kOk);
         ASSERT_TRUE(folder_.WriteTrack("tone.wav", 2.0f));
         ASSERT_TRUE(folder_.Write("empty.wav", tools::PcmWav(1, 22050, 16, {})));
@@ -147,7 +147,7 @@ TEST(SoundManagerNoDeviceTest, NoSoundsAndNoCallsWithoutADevice) {
     audiotest::TempFolder folder;
     ASSERT_TRUE(folder.WriteTrack("tone.wav", 0.1f));
     SoundManager manager;
-    EXPECT_EQ(manager.Device().Create(nullptr, SoundDevice::kPriorityLevel, 2, 22050, 16),
+    EXPECT_EQ(manager.Device().Create(platform::kNoWindow, SoundDevice::kPriorityLevel, 2, 22050, 16),
               platform::audio::kNoDriver);
     EXPECT_FALSE(manager.Device().HasOutput());
     EXPECT_EQ(manager.GetSound(folder.File("tone.wav").c_str()), nullptr);
@@ -163,7 +163,7 @@ TEST(InstalledSoundsPlayTest, DolphinSoundsLoadAndPlay) {
     ASSERT_NE(folder, nullptr);
     ASSERT_TRUE(platform::files::SetCurrentDirectory(platform::files::ToWindowsPath(folder)));
     SoundManager manager;
-    ASSERT_EQ(manager.Device().Create(nullptr, SoundDevice::kPriorityLevel, 2, 22050, 16),
+    ASSERT_EQ(manager.Device().Create(platform::kNoWindow, SoundDevice::kPriorityLevel, 2, 22050, 16),
               platform::kOk);
     for (const char* name : {"sound\\dol2.wav", "sound\\dol27.wav", "sound\\hit.wav"}) {
         Sound* sound = manager.GetSound(name);

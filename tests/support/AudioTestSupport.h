@@ -44,6 +44,8 @@ public:
     std::string File(const std::string& name) const {
         return platform::files::ToWindowsPath(Native(name));
     }
+    // The folder itself in Windows form, without a trailing backslash.
+    std::string Folder() const { return platform::files::ToWindowsPath(path_); }
     bool Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         return tools::WriteBytes(Native(name), bytes);
     }
