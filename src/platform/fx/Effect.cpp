@@ -109,6 +109,7 @@ Effect::~Effect() {
             stage.texture->Release();
         }
     }
+    ReleaseSavedShaders();
     // Parameter values may hold textures of the device: they go before the device reference.
     params_.clear();
     if (pool_ != nullptr) {
@@ -504,6 +505,9 @@ HResult Effect::Begin(uint32_t* passes, uint32_t flags) {
                 stages.insert(sampler);
             }
         }
+        device_->GetVertexShader(&savedVertexShader_);
+        device_->GetPixelShader(&savedPixelShader_);
+        shadersSaved_ = true;
         for (uint32_t state : states) {
             uint32_t value = 0;
             device_->GetRenderState(static_cast<gfx::RenderStateType>(state), &value);
@@ -569,14 +573,27 @@ HResult Effect::EndPass() {
     return kOk;
 }
 
+void Effect::ReleaseSavedShaders() {
+    for (gfx::Shader** shader : {&savedVertexShader_, &savedPixelShader_}) {
+        if (*shader != nullptr) {
+            (*shader)->Release();
+            *shader = nullptr;
+        }
+    }
+    shadersSaved_ = false;
+}
+
 HResult Effect::End() {
     if (!begun_) {
         return kInvalidCall;
     }
     inPass_ = false;
     begun_ = false;
-    device_->SetVertexShader(nullptr);
-    device_->SetPixelShader(nullptr);
+    if (shadersSaved_) {
+        device_->SetVertexShader(savedVertexShader_);
+        device_->SetPixelShader(savedPixelShader_);
+        ReleaseSavedShaders();
+    }
     for (const StateAssignment& state : savedRenderStates_) {
         device_->SetRenderState(static_cast<gfx::RenderStateType>(state.first), state.second);
     }

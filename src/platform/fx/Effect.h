@@ -89,8 +89,9 @@ public:
     const TechniqueDesc* GetCurrentTechnique() const;
 
     // Starts drawing the current technique: passes gets its pass count. Unless flags holds
-    // kDoNotSaveState, the render states its passes assign and the textures and sampler
-    // states of its samplers' stages are saved, and End restores them. Fails (passes 0) when
+    // kDoNotSaveState, the device's shaders, the render states the passes assign and the
+    // textures and sampler states of the samplers' stages are saved, and End restores them
+    // (with kDoNotSaveState the last pass's shaders stay set). Fails (passes 0) when
     // the effect has no technique or is already begun.
     HResult Begin(uint32_t* passes, uint32_t flags);
     // Applies pass index: its render states, its shaders (none for a fixed-function pass)
@@ -100,8 +101,7 @@ public:
     // Hands parameters changed inside a pass to the device.
     HResult CommitChanges();
     HResult EndPass();
-    // Ends the technique (and a pass left open), restores what Begin saved and returns the
-    // device to its own stages.
+    // Ends the technique (and a pass left open) and restores what Begin saved.
     HResult End();
 
     HResult OnLostDevice();
@@ -141,6 +141,7 @@ private:
                     std::vector<uint32_t>& samplers);
     void Upload(const PassProgram& program);
     int SamplerTextureIndex(const SamplerDesc& sampler) const;
+    void ReleaseSavedShaders();
 
     gfx::Device* device_ = nullptr;
     EffectPool* pool_ = nullptr;
@@ -158,6 +159,9 @@ private:
         std::vector<StateAssignment> states;
     };
     std::vector<SavedStage> savedStages_;
+    bool shadersSaved_ = false;
+    gfx::Shader* savedVertexShader_ = nullptr; // one reference held while saved
+    gfx::Shader* savedPixelShader_ = nullptr;
 };
 
 // Reads an ".fxo" file (a path in the system's form: "\\" separators) and makes the effect;

@@ -201,11 +201,15 @@ TEST_F(EffectTest, EndRestoresWhatBeginSaved) {
     device_->GetSamplerState(0, SampMinFilter, &filter);
     EXPECT_EQ(filter, static_cast<uint32_t>(TexfLinear));
 
-    // Without saving, the pass's states stay.
+    EXPECT_EQ(after.pixelShader, nullptr);
+
+    // Without saving, the pass's states and shaders stay.
     probe->Begin(&passes, platform::fx::kDoNotSaveState);
     probe->BeginPass(0);
     probe->End();
     EXPECT_EQ(RenderState(RsCullMode), static_cast<uint32_t>(CullNone));
+    EXPECT_NE(DrawQuad().pixelShader, nullptr);
+    device_->SetPixelShader(nullptr);
 }
 
 TEST_F(EffectTest, OperationsOutOfOrderFail) {
