@@ -3,6 +3,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Random.h"
 #include "platform/files/Files.h"
+#include "services/DesktopShell.h"
 #include "services/PathText.h"
 #include "services/TextTable.h"
 #include "services/UserSettings.h"
@@ -23,7 +24,10 @@ constexpr size_t kPieceChars = PathBuffer::kMaxLength;
 // A line shorter than this, its LF counted, is no track.
 constexpr size_t kShortestLine = 4;
 
-// GUIInfo text of the first duration failure; the others follow it.
+// GUIInfo texts: dialog titles, and the first duration failure (the others follow it).
+constexpr int kTextAddFilesTitle = 1501;
+constexpr int kTextImportTitle = 1503;
+constexpr int kTextSaveTitle = 1504;
 constexpr int kTextCannotOpen = 1510;
 
 struct FileCloser {
@@ -143,7 +147,18 @@ void Playlist::Load(const char* file) {
 
 bool Playlist::Save(const char* file) {
     if (file == nullptr) {
-        return false;
+        PathBuffer chosen;
+        const std::string folder = platform::files::CurrentDirectory();
+        // The save dialog: the file chosen gets the extension "txt".
+        const bool confirmed =
+            chosen.FileDialog(nullptr, false, "TXT Playlist (*.txt)\0*.txt\0\0",
+                              "txt", GuiInfoText(kTextSaveTitle), DialogStart());
+        platform::files::SetCurrentDirectory(folder);
+        if (!confirmed) {
+            return false;
+        }
+        chosen.ReplaceExtension("txt");
+        return Save(chosen.Get());
     }
     std::string text;
     for (NamedNode* node = First(); node != nullptr; node = node->Next()) {
@@ -273,6 +288,10 @@ void Playlist::SetVolume(int v) {
     player_.SetVolume(static_cast<float>(clamped) * 0.01f, platform::audio::kSilence);
 }
 
+const char* Playlist::DialogStart() const {
+    return dialogFolder_.IsEmpty() ? nullptr : dialogFolder_.Get();
+}
+
 int Playlist::CurrentIndex() const { return IndexOf(current_); }
 
 void Playlist::UpdatePlayState() {
@@ -348,6 +367,41 @@ void Playlist::Import(PlaylistControl* control, const char* file) {
     if (!PlayerRunning()) {
         PlayTrack(countBefore);
     }
+}
+
+void Playlist::AddFilesDialog(PlaylistControl* control) {
+    const std::string folder = platform::files::CurrentDirectory();
+    std::vector<char> selection(kSelectionBytes, '\0');
+    const bool confirmed = ShowOpenFileDialog(
+        nullptr, selection.data(), static_cast<int>(selection.size()),
+        "Audio Files (*.wav; *.mp3; *.wma; *.mpa; *.mp2; *.au; *.aif; *.aiff; *.snd)\0"
+        "*.wav; *.mp3; *.wma; *.mpa; *.mp2; *.au; *.aif; *.aiff; *.snd\0"
+        "MIDI Files (*.mid; *.midi; *.rmi)\0*.mid; *.midi; *.rmi\0\0",
+        nullptr, GuiInfoText(kTextAddFilesTitle), DialogStart());
+    if (confirmed) {
+        AddFiles(control, selection.data(), selection.size());
+        if (control != nullptr) {
+            control->Refresh();
+        }
+    }
+    platform::files::SetCurrentDirectory(folder);
+}
+
+void Playlist::ImportDialog(PlaylistControl* control) {
+    const std::string folder = platform::files::CurrentDirectory();
+    PathBuffer chosen;
+    const bool confirmed = chosen.FileDialog(
+        nullptr, true,
+        "TXT Playlist (*.txt)\0*.txt\0M3U Playlist (*.m3u)\0*.m3u\0"
+        "PLS Playlist (*.pls)\0*.pls\0\0",
+        nullptr, GuiInfoText(kTextImportTitle), DialogStart());
+    if (confirmed) {
+        Import(control, chosen.Get());
+        if (control != nullptr) {
+            control->Refresh();
+        }
+    }
+    platform::files::SetCurrentDirectory(folder);
 }
 
 std::string Playlist::TrackTimeText(PlaylistTrack* track) {

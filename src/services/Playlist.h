@@ -56,8 +56,9 @@ public:
     // characters with its line end is skipped, a line longer than 259 characters comes in
     // pieces. A missing file gives an empty list. Afterwards the list is unchanged.
     void Load(const char* file);
-    // Writes every track's path and "\n" to the file, replacing it whole or not at all. False
-    // when nothing was written.
+    // Writes every track's path and "\n" to the file, replacing it whole or not at all; with
+    // no file asks for one in a save dialog (the name gets the extension "txt"). False when
+    // nothing was written.
     bool Save(const char* file);
     // Saves to the list file when the list changed since it was loaded or saved.
     void SaveIfChanged();
@@ -85,8 +86,11 @@ public:
     // Stores the current index and position in the settings.
     void UpdatePlayState();
 
-    // What the music page's dialogs do with their answer (each starts the first new track when
-    // nothing runs). selection is the open dialog's buffer: one path,
+    // The music page's dialogs: add music files, import a playlist file. Each refreshes the
+    // control after a confirmed choice and starts the first new track when nothing runs.
+    void AddFilesDialog(PlaylistControl* control);
+    void ImportDialog(PlaylistControl* control);
+    // What the dialogs do with their answer. selection is the open dialog's buffer: one path,
     // or the folder and then the file names, each ended by a NUL, an empty string after them.
     void AddFiles(PlaylistControl* control, const char* selection, size_t size);
     // Adds the tracks of a ".txt", ".m3u" or ".pls" playlist file that can be opened; paths
@@ -107,6 +111,8 @@ public:
 private:
     bool PlayerRunning() const { return player_.State() == MusicPlayer::kRunning; }
     uint32_t PlayFlags() const;
+    // The folder the dialogs start in: the last one used, else none.
+    const char* DialogStart() const;
 
     MusicPlayer player_;
     UserSettings* settings_ = nullptr;

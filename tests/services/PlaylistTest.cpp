@@ -4,6 +4,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Random.h"
 #include "platform/files/Files.h"
+#include "services/DesktopShell.h"
 #include "services/ProgramFolders.h"
 #include "services/UserSettings.h"
 
@@ -370,6 +371,91 @@ TEST(PlaylistNoDeviceTest, LoadsSavesAndPlaysNothing) {
     again.Init(window.Poster(), folder.File("Musics.txt").c_str(), &settings);
     EXPECT_EQ(again.Count(), 2);
     EXPECT_EQ(window.Count(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A desktop whose dialogs answer with the paths a test gives and remember how they were asked.
+class AnsweringShell : public DesktopShell {
+public:
+    bool ChooseFiles(const platform::shell::FileDialogSpec& spec,
+                     std::vector<std::string>& nativePaths) override {
+        asked.push_back(spec);
+        nativePaths = answer;
+        return !answer.empty();
+    }
+    bool OpenAddress(const std::string&) override { return false; }
+    std::vector<std::string> answer;
+    std::vector<platform::shell::FileDialogSpec> asked;
+};
+
+class PlaylistDialogTest : public PlaylistTest {
+protected:
+    void SetUp() override {
+        PlaylistTest::SetUp();
+        SetDesktopShell(&shell_);
+    }
+    void TearDown() override { SetDesktopShell(nullptr); }
+    AnsweringShell shell_;
+};
+
+TEST_F(PlaylistDialogTest, AddFilesAsksForMusicAndRemembersTheFolder) {
+    InitWith("");
+    RecordingControl control;
+    shell_.answer = {folder_.Native("b.wav"), folder_.Native("c.wav")};
+    playlist_.AddFilesDialog(&control);
+    ASSERT_EQ(shell_.asked.size(), 1u);
+    const platform::shell::FileDialogSpec& spec = shell_.asked[0];
+    EXPECT_TRUE(spec.multiple);
+    EXPECT_FALSE(spec.save);
+    EXPECT_EQ(spec.title, "Add Music Files");
+    ASSERT_EQ(spec.filters.size(), 2u);
+    EXPECT_EQ(spec.filters[0].description,
+              "Audio Files (*.wav; *.mp3; *.wma; *.mpa; *.mp2; *.au; *.aif; *.aiff; *.snd)");
+    EXPECT_EQ(spec.filters[0].patterns.size(), 9u);
+    EXPECT_EQ(spec.filters[1].description, "MIDI Files (*.mid; *.midi; *.rmi)");
+    EXPECT_EQ(playlist_.Count(), 2);
+    EXPECT_EQ(control.rows.size(), 2u);
+    EXPECT_EQ(control.refreshes, 1);
+    EXPECT_EQ(playlist_.CurrentIndex(), 0);
+
+    // The next dialog starts where the last one ended; a cancel changes nothing.
+    shell_.answer.clear();
+    playlist_.ImportDialog(&control);
+    ASSERT_EQ(shell_.asked.size(), 2u);
+    EXPECT_EQ(shell_.asked[1].initialFolder, folder_.Path());
+    EXPECT_EQ(shell_.asked[1].title, "Import Playlist");
+    ASSERT_EQ(shell_.asked[1].filters.size(), 3u);
+    EXPECT_EQ(shell_.asked[1].filters[2].description, "PLS Playlist (*.pls)");
+    EXPECT_EQ(control.refreshes, 1);
+}
+
+TEST_F(PlaylistDialogTest, ImportDialogReadsTheChosenList) {
+    InitWith("");
+    const std::string m3u = "#EXTM3U\na.wav\n";
+    ASSERT_TRUE(folder_.Write("list.m3u", std::vector<uint8_t>(m3u.begin(), m3u.end())));
+    shell_.answer = {folder_.Native("list.m3u")};
+    RecordingControl control;
+    playlist_.ImportDialog(&control);
+    EXPECT_EQ(Names(), std::vector<std::string>{folder_.File("a.wav")});
+    EXPECT_EQ(control.refreshes, 1);
+    EXPECT_TRUE(Running());
+}
+
+TEST_F(PlaylistDialogTest, SaveDialogWritesATxtList) {
+    InitWith(ListOf({"a.wav", "b.wav"}));
+    shell_.answer = {folder_.Native("mine")};
+    ASSERT_TRUE(playlist_.Save(nullptr));
+    ASSERT_EQ(shell_.asked.size(), 1u);
+    EXPECT_TRUE(shell_.asked[0].save);
+    EXPECT_EQ(shell_.asked[0].title, "Save Playlist");
+    ASSERT_EQ(shell_.asked[0].filters.size(), 1u);
+    EXPECT_EQ(shell_.asked[0].filters[0].description, "TXT Playlist (*.txt)");
+    EXPECT_EQ(FileText("mine.txt"), ListOf({"a.wav", "b.wav"}));
+    shell_.answer.clear();
+    EXPECT_FALSE(playlist_.Save(nullptr));
 }
 
 } // namespace
