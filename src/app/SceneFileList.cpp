@@ -1,0 +1,28 @@
+#include "app/SceneFileList.h"
+
+#include "services/PathBuffer.h"
+#include "services/ProgramFolders.h"
+#include "services/ResourcePack.h"
+
+SceneFileList g_sandFileList;
+SceneFileList g_rockFileList;
+
+bool SceneFileList::AcceptEntry(const char* path, int flag) {
+    if (flag != 0) {
+        return true;
+    }
+    PathBuffer package;
+    package.Set(path);
+    package.ReplaceExtension("rsp");
+    if (!package.Exists()) {
+        return false;
+    }
+    ResourcePack pack;
+    return pack.Open(package.Get());
+}
+
+void SceneFileList::RefreshDefault() {
+    PathBuffer folder;
+    folder.Format("%sScene\\Sand\\", g_programFolder.Get());
+    Refresh(folder.Get());
+}

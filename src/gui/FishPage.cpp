@@ -1,0 +1,3 @@
+#include "gui/FishPage.h"
+
+void FishPage::RefreshCountText() {}

@@ -1,0 +1,30 @@
+#include "scene/FishTank.h"
+
+#include "app/AppGlobals.h"
+#include "scene/World.h"
+
+void FishTank::Scan() {}
+
+platform::HResult FishTank::CreateDeviceObjects(const platform::gfx::SurfaceDesc& backBuffer) {
+    return g_world.CreateDeviceObjects(g_device, backBuffer, 2);
+}
+
+platform::HResult FishTank::ResetDeviceObjects(const platform::gfx::SurfaceDesc& backBuffer) {
+    return g_world.ResetDeviceObjects(g_device, backBuffer);
+}
+
+platform::HResult FishTank::LoseDeviceObjects() {
+    return g_world.LoseDeviceObjects();
+}
+
+platform::HResult FishTank::DestroyDeviceObjects() {
+    return g_world.DestroyDeviceObjects();
+}
+
+platform::HResult FishTank::UpdateFrame(float elapsed) {
+    return g_world.UpdateFrame(elapsed);
+}
+
+platform::HResult FishTank::RenderFrame() {
+    return g_world.RenderFrame(g_device);
+}
