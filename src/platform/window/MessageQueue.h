@@ -11,9 +11,10 @@ namespace platform {
 // activation and close messages of the windows in the order they happened; WM_PAINT and WM_QUIT
 // are handed out only when nothing else waits.
 
-// Queues a message for a window and returns at once. Safe from any thread. A window of another
-// process receives it as that message in its own queue (an X client message; wParam and lParam
-// travel as 32-bit values). False when the window does not exist.
+// Queues a message for a window and returns at once. Safe from any thread for the windows of this
+// process. A window of another process (posted from the window thread only) receives it as that
+// message in its own queue (an X client message; wParam and lParam travel as 32-bit values).
+// False when the window does not exist.
 bool PostMessage(Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam);
 // Calls the window's procedure and returns its result. From the window thread the call is direct;
 // from another thread it waits until the window thread serves it in its next peek or wait. A window
