@@ -21,41 +21,11 @@ struct QuadVertex {
     float u, v;
 };
 
-// A texture from a package entry drawn on the OpenGL device as a screen quad, read back pixel
-// by pixel.
-TEST(TextureDrawTest, PackageTextureDrawsOnTheGlDevice) {
-    gfx::Direct3D* direct3d = gfx::Direct3DCreate(gfx::Backend::OpenGl);
-    if (direct3d == nullptr) {
-        GTEST_SKIP() << "no OpenGL display";
-    }
-    gfx::PresentParameters params;
-    params.backBufferWidth = 64;
-    params.backBufferHeight = 64;
-    params.backBufferFormat = gfx::FmtX8R8G8B8;
-    gfx::Device* device = nullptr;
-    ASSERT_EQ(direct3d->CreateDevice(0, gfx::DevTypeHal, nullptr,
-                                     gfx::CreateHardwareVertexProcessing, &params, &device),
-              platform::kOk);
-
-    // Left half red; right half blue above, green below.
-    ArgbImage picture(8, 8, 0xFFFF0000u);
-    for (uint32_t y = 0; y < 8; ++y) {
-        for (uint32_t x = 4; x < 8; ++x) {
-            picture.At(x, y) = y < 4 ? 0xFF0000FFu : 0xFF00FF00u;
-        }
-    }
-    testing_support::TempFolder folder;
-    tools::PackageWriter writer("Scene");
-    ASSERT_TRUE(writer.Add("Quads.tga", tools::WriteTga(picture, 24)));
-    ASSERT_TRUE(writer.WriteFile(folder.Native("Scene.rsp")));
-    ResourcePack pack;
-    ASSERT_TRUE(pack.Open((folder.Windows() + "Scene.rsp").c_str()));
-    TextureHolder texture = PackTexture(&pack).Load("Quads.tga", device);
-    ASSERT_TRUE(texture);
-
+// Draws the texture as a quad over pixels 0..31 and checks its four quadrants.
+void DrawAndCheck(gfx::Device* device, gfx::Texture* texture) {
     device->Clear(0, nullptr, gfx::ClearTarget, 0xFF000000u, 1.0f, 0);
     device->BeginScene();
-    device->SetTexture(0, texture.GetResource());
+    device->SetTexture(0, texture);
     device->SetSamplerState(0, gfx::SampMinFilter, gfx::TexfPoint);
     device->SetSamplerState(0, gfx::SampMagFilter, gfx::TexfPoint);
     device->SetTextureStageState(0, gfx::TssColorOp, gfx::TopSelectArg1);
@@ -95,11 +65,48 @@ TEST(TextureDrawTest, PackageTextureDrawsOnTheGlDevice) {
     copy->UnlockRect();
     copy->Release();
     backBuffer->Release();
+}
 
-    texture = TextureHolder();
+// A texture from a package entry drawn on the OpenGL device as a screen quad, read back pixel
+// by pixel.
+TEST(TextureDrawTest, PackageTextureDrawsOnTheGlDevice) {
+    gfx::Direct3D* direct3d = gfx::Direct3DCreate(gfx::Backend::OpenGl);
+    if (direct3d == nullptr) {
+        GTEST_SKIP() << "no OpenGL display";
+    }
+    gfx::PresentParameters params;
+    params.backBufferWidth = 64;
+    params.backBufferHeight = 64;
+    params.backBufferFormat = gfx::FmtX8R8G8B8;
+    gfx::Device* device = nullptr;
+    ASSERT_EQ(direct3d->CreateDevice(0, gfx::DevTypeHal, nullptr,
+                                     gfx::CreateHardwareVertexProcessing, &params, &device),
+              platform::kOk);
+
+    // Left half red; right half blue above, green below.
+    ArgbImage picture(8, 8, 0xFFFF0000u);
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 4; x < 8; ++x) {
+            picture.At(x, y) = y < 4 ? 0xFF0000FFu : 0xFF00FF00u;
+        }
+    }
+    testing_support::TempFolder folder;
+    tools::PackageWriter writer("Scene");
+    ASSERT_TRUE(writer.Add("Quads.tga", tools::WriteTga(picture, 24)));
+    ASSERT_TRUE(writer.Add("Quads.dds", tools::WriteDds(picture, tools::DdsFormat::kDxt1, true)));
+    ASSERT_TRUE(writer.WriteFile(folder.Native("Scene.rsp")));
+    ResourcePack pack;
+    ASSERT_TRUE(pack.Open((folder.Windows() + "Scene.rsp").c_str()));
+    for (const char* entry : {"Quads.tga", "Quads.dds"}) {
+        SCOPED_TRACE(entry);
+        TextureHolder texture = PackTexture(&pack).Load(entry, device);
+        ASSERT_TRUE(texture);
+        DrawAndCheck(device, texture.GetResource());
+    }
     TextureStore::Instance().Clear();
     EXPECT_EQ(device->Release(), 0u);
     direct3d->Release();
 }
 
 } // namespace
+
