@@ -9,6 +9,7 @@
 #include "platform/window/MessageQueue.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"
+#include "services/UserSettings.h"
 
 using namespace platform;
 namespace gfx = platform::gfx;
@@ -809,10 +810,27 @@ found:
     return true;
 }
 
+namespace {
+
+// The full-screen display mode stored in the user settings.
+gfx::DisplayMode StoredDisplayMode() {
+    gfx::DisplayMode mode;
+    mode.width = static_cast<uint32_t>(g_userSettings.displayWidth);
+    mode.height = static_cast<uint32_t>(g_userSettings.displayHeight);
+    mode.refreshRate = static_cast<uint32_t>(g_userSettings.refreshRate);
+    mode.format = static_cast<gfx::Format>(g_userSettings.displayFormat);
+    return mode;
+}
+
+} // namespace
+
 gfx::DisplayMode DeviceApp::FullscreenModeToUse(const AdapterInfo& adapter,
                                                 const gfx::DisplayMode& desktop,
                                                 const gfx::DisplayMode& found) const {
-    return useStoredDisplayMode ? OfferedMode(adapter, desktop, storedDisplayMode) : found;
+    if (g_userSettings.HasFlags(UserSettings::kDesktopMode, 0)) {
+        return found;
+    }
+    return OfferedMode(adapter, desktop, StoredDisplayMode());
 }
 
 gfx::DisplayMode DeviceApp::OfferedMode(const AdapterInfo& adapter,
@@ -841,7 +859,7 @@ HResult DeviceApp::ApplyDisplayMode() {
         gfx::DisplayMode desktop;
         direct3d->GetAdapterDisplayMode(set.adapterInfo->adapterOrdinal, &desktop);
         settings.fullscreenSet.displayMode =
-            OfferedMode(*set.adapterInfo, desktop, storedDisplayMode);
+            OfferedMode(*set.adapterInfo, desktop, StoredDisplayMode());
     }
     FillPresentParameters();
     Point cursor;

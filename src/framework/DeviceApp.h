@@ -141,10 +141,6 @@ protected:
     bool clipCursorWhenFullscreen = false;
     bool startFullscreen = false;
 
-    // The stored full-screen display mode and whether it is used instead of the desktop's.
-    bool useStoredDisplayMode = false;
-    platform::gfx::DisplayMode storedDisplayMode;
-
     // The "Direct3D Settings" dialog over a copy of the settings; returns the button that ended
     // it (kIdOk takes the copy). This system has no such dialog window: it cancels.
     virtual int RunDeviceSettingsDialog(DeviceSettings& copy);

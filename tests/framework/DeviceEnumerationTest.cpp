@@ -3,6 +3,7 @@
 #include "framework/DeviceEnumeration.h"
 #include "platform/gfx/NullDevice.h"
 #include "platform/window/MessageQueue.h"
+#include "services/UserSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,20 @@ TEST(DeviceEnumerationTest, FormatNames) {
 
 class StartSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { DeviceApp::ResetProcessStateForTest(); }
+    void SetUp() override {
+        DeviceApp::ResetProcessStateForTest();
+        saved = g_userSettings;
+        g_userSettings.SetFlags(UserSettings::kDesktopMode, 0, true);
+    }
+    void TearDown() override { g_userSettings = saved; }
+    static void UseStoredMode(const DisplayMode& mode) {
+        g_userSettings.SetFlags(UserSettings::kDesktopMode, 0, false);
+        g_userSettings.displayWidth = static_cast<int32_t>(mode.width);
+        g_userSettings.displayHeight = static_cast<int32_t>(mode.height);
+        g_userSettings.refreshRate = static_cast<int32_t>(mode.refreshRate);
+        g_userSettings.displayFormat = static_cast<int32_t>(mode.format);
+    }
+    UserSettings saved;
     static void Close(TestApp& app) {
         platform::SendMessage(app.MainWindow(), platform::kWmClose, 0, 0);
         app.Run();
@@ -98,6 +112,8 @@ TEST_F(StartSettingsTest, WindowedByDefaultOnTheDesktopFormat) {
     Close(app);
 }
 
+// With the desktop-mode flag clear, full screen uses the stored mode even when it differs from
+// the desktop's.
 TEST_F(StartSettingsTest, FullscreenTakesTheStoredModeWhenTheDisplayOffersIt) {
     const struct {
         DisplayMode stored;
@@ -112,9 +128,9 @@ TEST_F(StartSettingsTest, FullscreenTakesTheStoredModeWhenTheDisplayOffersIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.width);
         DeviceApp::ResetProcessStateForTest();
-        StoredModeApp app;
+        TestApp app;
         app.SetStartFullscreen(true);
-        app.UseStoredMode(c.stored);
+        UseStoredMode(c.stored);
         ASSERT_EQ(app.Create(nullptr), platform::kOk);
         EXPECT_FALSE(app.Settings().windowed);
         EXPECT_EQ(app.Settings().InUse().displayMode, c.used);

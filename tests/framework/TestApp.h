@@ -88,11 +88,3 @@ public:
     }
 };
 
-// Lets tests choose the stored full-screen mode.
-class StoredModeApp : public TestApp {
-public:
-    void UseStoredMode(const platform::gfx::DisplayMode& mode) {
-        useStoredDisplayMode = true;
-        storedDisplayMode = mode;
-    }
-};
