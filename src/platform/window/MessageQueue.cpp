@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -33,9 +34,11 @@ struct QueueState {
     std::deque<std::shared_ptr<SentCall>> sent;
     bool quit = false;
     int quitCode = 0;
-    std::thread::id windowThread;
-    bool windowThreadSet = false;
-    uint32_t wakeEvent = 0;
+    std::thread::id windowThread;         // written once, before windowThreadSet
+    std::atomic<bool> windowThreadSet{false};
+    std::atomic<int32_t> cursorX{0};       // the pointer as the window thread last saw it
+    std::atomic<int32_t> cursorY{0};
+    std::atomic<uint32_t> wakeEvent{0};
     std::array<bool, 256> keyDown{};     // as the input arrives (decides system keys, flags)
     std::array<bool, 256> syncDown{};    // as the retrieved messages tell (GetKeyState)
     std::array<bool, 256> syncToggled{};
@@ -49,23 +52,29 @@ QueueState& Queue() {
     return state;
 }
 
+bool OnWindowThread() {
+    QueueState& queue = Queue();
+    return !queue.windowThreadSet.load(std::memory_order_acquire) ||
+           queue.windowThread == std::this_thread::get_id();
+}
+
 Msg MakeMsg(Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam) {
+    QueueState& queue = Queue();
     Msg msg;
     msg.hwnd = hwnd;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = TimeGetTime();
-    if (VideoStarted()) {
+    // Only the window thread talks to the X connection; other threads take its last answer.
+    if (VideoStarted() && OnWindowThread()) {
         SDL_GetGlobalMouseState(&msg.pt.x, &msg.pt.y);
+        queue.cursorX.store(msg.pt.x);
+        queue.cursorY.store(msg.pt.y);
+    } else {
+        msg.pt = Point{queue.cursorX.load(), queue.cursorY.load()};
     }
     return msg;
-}
-
-bool OnWindowThread() {
-    QueueState& queue = Queue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    return !queue.windowThreadSet || queue.windowThread == std::this_thread::get_id();
 }
 
 // Wakes a window thread that waits in SDL for events.
@@ -74,7 +83,7 @@ void Wake() {
     queue.arrived.notify_all();
     if (VideoStarted() && queue.wakeEvent != 0) {
         SDL_Event event{};
-        event.type = queue.wakeEvent;
+        event.type = queue.wakeEvent.load();
         SDL_PushEvent(&event);
     }
 }
@@ -94,9 +103,10 @@ WParam KeyFlags() {
 
 void QueueMessage(Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam) {
     QueueState& queue = Queue();
+    Msg msg = MakeMsg(hwnd, message, wParam, lParam);
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
-        queue.posted.push_back(MakeMsg(hwnd, message, wParam, lParam));
+        queue.posted.push_back(msg);
     }
     Wake();
 }
@@ -112,13 +122,11 @@ void DropMessagesFor(Hwnd hwnd) {
 void SetWindowThread() {
     QueueState& queue = Queue();
     std::lock_guard<std::mutex> lock(queue.mutex);
-    if (!queue.windowThreadSet) {
-        queue.windowThreadSet = true;
+    if (!queue.windowThreadSet.load()) {
         queue.windowThread = std::this_thread::get_id();
-        queue.wakeEvent = SDL_RegisterEvents(1);
-        if (queue.wakeEvent == static_cast<uint32_t>(-1)) {
-            queue.wakeEvent = 0;
-        }
+        uint32_t wakeEvent = SDL_RegisterEvents(1);
+        queue.wakeEvent = wakeEvent == static_cast<uint32_t>(-1) ? 0 : wakeEvent;
+        queue.windowThreadSet.store(true, std::memory_order_release);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
@@ -43,7 +44,7 @@ struct LayerState {
     std::unordered_set<Hwnd> ids;
     std::unordered_map<Hwnd, std::unique_ptr<WindowRecord>> records;
     std::unordered_map<std::string, WindowClass, CaseInsensitiveHash, CaseInsensitiveEqual> classes;
-    bool videoStarted = false;
+    std::atomic<bool> videoStarted{false}; // read by posting threads
     bool videoFailed = false;
     SDL_Window* anchor = nullptr;
     Display* sdlDisplay = nullptr;
