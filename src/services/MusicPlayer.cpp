@@ -6,7 +6,9 @@
 using platform::HResult;
 using platform::audio::MusicGraph;
 
-MusicPlayer::~MusicPlayer() { Shutdown(); }
+MusicPlayer::~MusicPlayer() {
+    Shutdown();
+}
 
 bool MusicPlayer::Init(platform::audio::MessagePoster window, bool initializeMixer) {
     window_ = std::move(window);

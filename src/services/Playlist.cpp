@@ -62,8 +62,7 @@ bool ReadPiece(std::FILE* file, std::string& piece) {
 }
 
 // Calls take(line) for every line of at least kShortestLine characters, its LF removed.
-template <typename Take>
-void ForEachListLine(const char* file, Take take) {
+template <typename Take> void ForEachListLine(const char* file, Take take) {
     FilePtr stream(file != nullptr ? platform::files::OpenStream(file, "rb") : nullptr);
     if (stream == nullptr) {
         return;
@@ -89,7 +88,9 @@ const char* GuiInfoText(int id) {
     return text != nullptr ? text : "";
 }
 
-bool Opens(const std::string& path) { return platform::files::CanOpenForReading(path); }
+bool Opens(const std::string& path) {
+    return platform::files::CanOpenForReading(path);
+}
 
 // Cached duration for a failed probe; any failure not listed is kOtherFailure.
 int DurationFailure(platform::HResult result) {
@@ -113,9 +114,13 @@ int DurationFailure(platform::HResult result) {
 
 } // namespace
 
-Playlist::~Playlist() { player_.Shutdown(); }
+Playlist::~Playlist() {
+    player_.Shutdown();
+}
 
-uint32_t Playlist::PlayFlags() const { return settings_ != nullptr ? settings_->musicPlayFlags : 0; }
+uint32_t Playlist::PlayFlags() const {
+    return settings_ != nullptr ? settings_->musicPlayFlags : 0;
+}
 
 void Playlist::Init(platform::audio::MessagePoster window, const char* listFile,
                     UserSettings* settings) {
@@ -137,9 +142,8 @@ void Playlist::Load(const char* file) {
     NamedList::Clear();
     current_ = nullptr;
     resumeStored_ = false;
-    ForEachListLine(file, [this](const std::string& line) {
-        Append(new PlaylistTrack(line.c_str()));
-    });
+    ForEachListLine(file,
+                    [this](const std::string& line) { Append(new PlaylistTrack(line.c_str())); });
     changed_ = false;
     current_ = settings_ != nullptr ? Track(settings_->currentTrack) : nullptr;
     player_.SetLooping((PlayFlags() & UserSettings::kMusicRepeat) != 0);
@@ -150,9 +154,8 @@ bool Playlist::Save(const char* file) {
         PathBuffer chosen;
         const std::string folder = platform::files::CurrentDirectory();
         // The save dialog: the file chosen gets the extension "txt".
-        const bool confirmed =
-            chosen.FileDialog(nullptr, false, "TXT Playlist (*.txt)\0*.txt\0\0",
-                              "txt", GuiInfoText(kTextSaveTitle), DialogStart());
+        const bool confirmed = chosen.FileDialog(nullptr, false, "TXT Playlist (*.txt)\0*.txt\0\0",
+                                                 "txt", GuiInfoText(kTextSaveTitle), DialogStart());
         platform::files::SetCurrentDirectory(folder);
         if (!confirmed) {
             return false;
@@ -241,7 +244,9 @@ void Playlist::PlayNext() {
     }
     int start = 0;
     const uint32_t flags = PlayFlags();
-    if (resume) {
+    if (count == 1) {
+        start = 0;
+    } else if (resume) {
         start = stored;
     } else if ((flags & UserSettings::kMusicRandom) != 0) {
         platform::Srand(platform::TimeGetTime());
@@ -292,7 +297,9 @@ const char* Playlist::DialogStart() const {
     return dialogFolder_.IsEmpty() ? nullptr : dialogFolder_.Get();
 }
 
-int Playlist::CurrentIndex() const { return IndexOf(current_); }
+int Playlist::CurrentIndex() const {
+    return IndexOf(current_);
+}
 
 void Playlist::UpdatePlayState() {
     if (settings_ == nullptr) {
@@ -390,11 +397,11 @@ void Playlist::AddFilesDialog(PlaylistControl* control) {
 void Playlist::ImportDialog(PlaylistControl* control) {
     const std::string folder = platform::files::CurrentDirectory();
     PathBuffer chosen;
-    const bool confirmed = chosen.FileDialog(
-        nullptr, true,
-        "TXT Playlist (*.txt)\0*.txt\0M3U Playlist (*.m3u)\0*.m3u\0"
-        "PLS Playlist (*.pls)\0*.pls\0\0",
-        nullptr, GuiInfoText(kTextImportTitle), DialogStart());
+    const bool confirmed =
+        chosen.FileDialog(nullptr, true,
+                          "TXT Playlist (*.txt)\0*.txt\0M3U Playlist (*.m3u)\0*.m3u\0"
+                          "PLS Playlist (*.pls)\0*.pls\0\0",
+                          nullptr, GuiInfoText(kTextImportTitle), DialogStart());
     if (confirmed) {
         Import(control, chosen.Get());
         if (control != nullptr) {

@@ -48,8 +48,7 @@ public:
 
     // Keeps the settings and the list file's path, sets up the player for the window (graph
     // message 0x8003, end-of-track message 0x8004) and loads the list file.
-    void Init(platform::audio::MessagePoster window, const char* listFile,
-              UserSettings* settings);
+    void Init(platform::audio::MessagePoster window, const char* listFile, UserSettings* settings);
     void Init(platform::Hwnd window, const char* listFile, UserSettings* settings);
 
     // Replaces the tracks with those of a list file: one path a line; a line shorter than 4

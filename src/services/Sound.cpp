@@ -87,7 +87,9 @@ int32_t Sound::VolumeValue(float v) {
     return static_cast<int32_t>((1.0 - std::sin(v * 1.5707964f)) * -5000.0);
 }
 
-void Sound::SetVolume(float v) { SetBufferVolume(VolumeValue(v)); }
+void Sound::SetVolume(float v) {
+    SetBufferVolume(VolumeValue(v));
+}
 
 void Sound::SetBufferVolume(int32_t volume) {
     const int32_t clamped = std::clamp(volume, platform::audio::kSilence, 0);

@@ -3,10 +3,12 @@
 using platform::HResult;
 using platform::audio::SoundBuffer;
 
-SoundDevice::~SoundDevice() { Release(); }
+SoundDevice::~SoundDevice() {
+    Release();
+}
 
-HResult SoundDevice::Create(platform::Hwnd window, int cooperativeLevel, int channels, int samplesPerSec,
-                            int bitsPerSample) {
+HResult SoundDevice::Create(platform::Hwnd window, int cooperativeLevel, int channels,
+                            int samplesPerSec, int bitsPerSample) {
     Release();
     window_ = window;
     HResult result = platform::audio::SoundOutput::Create(&output_);
@@ -71,8 +73,8 @@ HResult SoundDevice::CreateSound(const char* name, uint32_t flags, int count, So
     return created;
 }
 
-HResult SoundDevice::CreateSoundFromWave(std::unique_ptr<WaveFile> wave, uint32_t flags,
-                                         int count, Sound** out) {
+HResult SoundDevice::CreateSoundFromWave(std::unique_ptr<WaveFile> wave, uint32_t flags, int count,
+                                         Sound** out) {
     if (out != nullptr) {
         *out = nullptr;
     }
@@ -94,10 +96,9 @@ HResult SoundDevice::CreateSoundFromWave(std::unique_ptr<WaveFile> wave, uint32_
     }
     for (int i = 1; i < count; ++i) {
         Sound::BufferPtr buffer;
-        const HResult made =
-            (flags & platform::audio::kBufferCtrlFx) != 0
-                ? output_->CreateBuffer(flags, bytes, *wave->Format(), &buffer)
-                : output_->DuplicateBuffer(*buffers[0], &buffer);
+        const HResult made = (flags & platform::audio::kBufferCtrlFx) != 0
+                                 ? output_->CreateBuffer(flags, bytes, *wave->Format(), &buffer)
+                                 : output_->DuplicateBuffer(*buffers[0], &buffer);
         if (platform::Failed(made)) {
             return made;
         }

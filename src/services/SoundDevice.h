@@ -37,8 +37,8 @@ public:
     platform::HResult CreateSound(const char* name, uint32_t flags, int count, Sound** out);
     // Buffers for the wave's samples, then the sound over them at the front of the list.
     // kFail for a file without samples; kUninitialized without an output.
-    platform::HResult CreateSoundFromWave(std::unique_ptr<WaveFile> wave, uint32_t flags,
-                                          int count, Sound** out);
+    platform::HResult CreateSoundFromWave(std::unique_ptr<WaveFile> wave, uint32_t flags, int count,
+                                          Sound** out);
 
     // Destroys every sound and the output.
     void Release();

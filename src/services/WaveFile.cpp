@@ -21,7 +21,9 @@ constexpr uint32_t kFmt = FourCc("fmt ");
 constexpr uint32_t kData = FourCc("data");
 constexpr uint32_t kPcmFormatBytes = 16;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 uint32_t U32(const uint8_t* p) {
     return static_cast<uint32_t>(U16(p)) | static_cast<uint32_t>(U16(p + 2)) << 16;
@@ -74,7 +76,9 @@ bool FindChunk(platform::audio::MmioFile& file, const WaveFile::Chunk& parent, u
 
 } // namespace
 
-WaveFile::~WaveFile() { Close(); }
+WaveFile::~WaveFile() {
+    Close();
+}
 
 uint32_t WaveFile::FormatSize() const {
     return format_ ? 18u + static_cast<uint32_t>(format_->extra.size()) : 0u;

@@ -40,8 +40,8 @@ TEST(MusicPlayerVolumeTest, LinearRiseThatIsFullFromAboutTwoThirds) {
     const struct {
         float v;
         int32_t value;
-    } cases[] = {{0.0f, -10000}, {0.01f, -4921}, {0.35f, -2251}, {0.5f, -1073},
-                 {0.64f, 0},     {1.0f, 0}};
+    } cases[] = {{0.0f, -10000}, {0.01f, -4921}, {0.35f, -2251},
+                 {0.5f, -1073},  {0.64f, 0},     {1.0f, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(MusicPlayer::VolumeValue(c.v, -10000), c.value) << c.v;
     }

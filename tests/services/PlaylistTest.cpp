@@ -285,8 +285,8 @@ TEST_F(PlaylistTest, ImportsTextM3uAndPlsListsRelativeAndAbsolute) {
     ASSERT_TRUE(folder_.Write("lists/sub/d.wav", {}));
     const std::string absolute = folder_.File("b.wav");
     const std::string native = folder_.Native("c.wav");
-    const std::string m3u = "#EXTM3U\r\n#EXTINF:3,Tone\r\nsub\\d.wav\r\n" + absolute +
-                            "\r\n" + native + "\r\nmissing.wav\r\nsub/d.wav\r\n";
+    const std::string m3u = "#EXTM3U\r\n#EXTINF:3,Tone\r\nsub\\d.wav\r\n" + absolute + "\r\n" +
+                            native + "\r\nmissing.wav\r\nsub/d.wav\r\n";
     ASSERT_TRUE(folder_.Write("lists/mix.m3u", std::vector<uint8_t>(m3u.begin(), m3u.end())));
     RecordingControl control;
     playlist_.Import(&control, folder_.File("lists\\mix.m3u").c_str());

@@ -15,7 +15,8 @@ using platform::audio::SoundBuffer;
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(manager_.Device().Create(platform::kNoWindow, SoundDevice::kPriorityLevel, 2, 22050, 16),
+        ASSERT_EQ(manager_.Device().Create(platform::kNoWindow, SoundDevice::kPriorityLevel, 2,
+                                           22050, 16),
                   platform::kOk);
         ASSERT_TRUE(folder_.WriteTrack("tone.wav", 2.0f));
         ASSERT_TRUE(folder_.Write("empty.wav", tools::PcmWav(1, 22050, 16, {})));
@@ -103,9 +104,9 @@ TEST_F(SoundTest, DeviceMakesOneSoundPerNameAndSharesBuffersOfOneSound) {
     EXPECT_EQ(device.GetSound(folder_.File("tone.wav").c_str(), false, false), first);
 
     Sound* triple = nullptr;
-    ASSERT_EQ(device.CreateSound(folder_.File("tone.wav").c_str(), SoundDevice::kSoundFlags, 3,
-                                 &triple),
-              platform::kOk);
+    ASSERT_EQ(
+        device.CreateSound(folder_.File("tone.wav").c_str(), SoundDevice::kSoundFlags, 3, &triple),
+        platform::kOk);
     EXPECT_EQ(device.First(), triple);
     ASSERT_EQ(triple->BufferCount(), 3);
     // Three plays at once use the three buffers.
@@ -147,8 +148,9 @@ TEST(SoundManagerNoDeviceTest, NoSoundsAndNoCallsWithoutADevice) {
     audiotest::TempFolder folder;
     ASSERT_TRUE(folder.WriteTrack("tone.wav", 0.1f));
     SoundManager manager;
-    EXPECT_EQ(manager.Device().Create(platform::kNoWindow, SoundDevice::kPriorityLevel, 2, 22050, 16),
-              platform::audio::kNoDriver);
+    EXPECT_EQ(
+        manager.Device().Create(platform::kNoWindow, SoundDevice::kPriorityLevel, 2, 22050, 16),
+        platform::audio::kNoDriver);
     EXPECT_FALSE(manager.Device().HasOutput());
     EXPECT_EQ(manager.GetSound(folder.File("tone.wav").c_str()), nullptr);
     Sound* sound = nullptr;
@@ -163,8 +165,9 @@ TEST(InstalledSoundsPlayTest, DolphinSoundsLoadAndPlay) {
     ASSERT_NE(folder, nullptr);
     ASSERT_TRUE(platform::files::SetCurrentDirectory(platform::files::ToWindowsPath(folder)));
     SoundManager manager;
-    ASSERT_EQ(manager.Device().Create(platform::kNoWindow, SoundDevice::kPriorityLevel, 2, 22050, 16),
-              platform::kOk);
+    ASSERT_EQ(
+        manager.Device().Create(platform::kNoWindow, SoundDevice::kPriorityLevel, 2, 22050, 16),
+        platform::kOk);
     for (const char* name : {"sound\\dol2.wav", "sound\\dol27.wav", "sound\\hit.wav"}) {
         Sound* sound = manager.GetSound(name);
         ASSERT_NE(sound, nullptr) << name;

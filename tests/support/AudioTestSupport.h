@@ -51,9 +51,9 @@ public:
     }
     // A mono 16-bit tone as a WAV file.
     bool WriteTrack(const std::string& name, float seconds, int rate = 22050) const {
-        return Write(name, tools::PcmWav(1, rate, 16,
-                                         tools::Pcm16Bytes(
-                                             tools::SynthTone(rate, seconds, 440.0f, 0.5f))));
+        return Write(
+            name, tools::PcmWav(1, rate, 16,
+                                tools::Pcm16Bytes(tools::SynthTone(rate, seconds, 440.0f, 0.5f))));
     }
 
 private:
@@ -83,12 +83,13 @@ private:
 };
 
 // A machine without an audio device: SDL finds no driver by that name.
-inline ScopedEnv NoAudioDevice() { return ScopedEnv("SDL_AUDIODRIVER", "pelagon-no-device"); }
+inline ScopedEnv NoAudioDevice() {
+    return ScopedEnv("SDL_AUDIODRIVER", "pelagon-no-device");
+}
 
 // Polls until the condition holds or the limit passes; the result of the last poll.
 inline bool WaitUntil(const std::function<bool()>& condition, double limitSeconds = 5.0) {
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::duration<double>(limitSeconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) {
             return condition();

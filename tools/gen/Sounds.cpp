@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         {"hit.wav", tools::SynthThump(kRate, 0.4f)},
     };
     for (const auto& sound : sounds) {
-        const std::vector<uint8_t> wav = tools::PcmWav(1, kRate, 16, tools::Pcm16Bytes(sound.samples));
+        const std::vector<uint8_t> wav =
+            tools::PcmWav(1, kRate, 16, tools::Pcm16Bytes(sound.samples));
         if (!tools::WriteBytes(folder + sound.name, wav)) {
             std::fprintf(stderr, "cannot write %s%s\n", folder.c_str(), sound.name);
             return 1;

@@ -60,9 +60,13 @@ void ReleaseMixer() {
     }
 }
 
-bool MixerOpen() { return g_users > 0; }
+bool MixerOpen() {
+    return g_users > 0;
+}
 
-MixerFormat CurrentMixerFormat() { return g_format; }
+MixerFormat CurrentMixerFormat() {
+    return g_format;
+}
 
 int MixerVolume(int32_t hundredthsDb) {
     if (hundredthsDb <= kSilence) {

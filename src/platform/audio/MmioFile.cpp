@@ -19,7 +19,9 @@ std::unique_ptr<MmioFile> MmioFile::Open(const std::string& path) {
     return std::unique_ptr<MmioFile>(new MmioFile(file, static_cast<uint64_t>(info.st_size)));
 }
 
-MmioFile::~MmioFile() { std::fclose(file_); }
+MmioFile::~MmioFile() {
+    std::fclose(file_);
+}
 
 size_t MmioFile::Read(void* data, size_t bytes) {
     const size_t got = std::fread(data, 1, bytes, file_);

@@ -25,7 +25,9 @@ constexpr int kMusicRate = 44100;
 constexpr int kMusicChannels = 2;
 constexpr int kMusicBits = 16;
 
-double Seconds(MediaTime time) { return static_cast<double>(time) / kMediaTimePerSecond; }
+double Seconds(MediaTime time) {
+    return static_cast<double>(time) / kMediaTimePerSecond;
+}
 
 MediaTime FromSeconds(double seconds) {
     return static_cast<MediaTime>(seconds * static_cast<double>(kMediaTimePerSecond));
@@ -258,8 +260,7 @@ HResult MusicGraph::GetVolume(int32_t* volume) const {
     return kOk;
 }
 
-HResult MusicGraph::SetNotifyWindow(MessagePoster poster, uint32_t message,
-                                    intptr_t instanceData) {
+HResult MusicGraph::SetNotifyWindow(MessagePoster poster, uint32_t message, intptr_t instanceData) {
     std::lock_guard<std::mutex> lock(eventMutex_);
     poster_ = std::move(poster);
     message_ = message;

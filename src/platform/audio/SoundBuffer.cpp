@@ -33,7 +33,9 @@ void SDLCALL CountMixed(int, void*, int length, void* state) {
     static_cast<MixState*>(state)->mixed.fetch_add(static_cast<uint64_t>(length));
 }
 
-void SDLCALL VoiceDone(int, void* state) { static_cast<MixState*>(state)->active.store(false); }
+void SDLCALL VoiceDone(int, void* state) {
+    static_cast<MixState*>(state)->active.store(false);
+}
 
 SDL_AudioFormat SourceFormat(const WaveFormat& format) {
     if (format.formatTag == kFormatIeeeFloat) {
@@ -53,8 +55,8 @@ SDL_AudioFormat MixerSdlFormat(const MixerFormat& mixer) {
     if (mixer.isFloat) {
         return AUDIO_F32SYS;
     }
-    return mixer.bitsPerSample == 8 ? AUDIO_U8 : (mixer.bitsPerSample == 32 ? AUDIO_S32SYS
-                                                                           : AUDIO_S16SYS);
+    return mixer.bitsPerSample == 8 ? AUDIO_U8
+                                    : (mixer.bitsPerSample == 32 ? AUDIO_S32SYS : AUDIO_S16SYS);
 }
 
 // The bytes in the mixer's format, through SDL's audio stream converter; empty on failure.
@@ -106,9 +108,9 @@ SoundBuffer::SoundBuffer(std::shared_ptr<Data> data, uint32_t flags)
 
 HResult SoundBuffer::Make(uint32_t flags, uint32_t bytes, const WaveFormat& format,
                           std::unique_ptr<SoundBuffer>* out) {
-    const bool integer = format.formatTag == kFormatPcm &&
-                         (format.bitsPerSample == 8 || format.bitsPerSample == 16 ||
-                          format.bitsPerSample == 32);
+    const bool integer =
+        format.formatTag == kFormatPcm &&
+        (format.bitsPerSample == 8 || format.bitsPerSample == 16 || format.bitsPerSample == 32);
     const bool floating = format.formatTag == kFormatIeeeFloat && format.bitsPerSample == 32;
     if ((!integer && !floating) || format.channels < 1 || format.channels > 8 ||
         format.samplesPerSec < 1 || format.samplesPerSec > 384000 ||
@@ -144,9 +146,13 @@ SoundBuffer::~SoundBuffer() {
     ReleaseMixer();
 }
 
-uint32_t SoundBuffer::Size() const { return static_cast<uint32_t>(data_->bytes.size()); }
+uint32_t SoundBuffer::Size() const {
+    return static_cast<uint32_t>(data_->bytes.size());
+}
 
-const WaveFormat& SoundBuffer::Format() const { return data_->format; }
+const WaveFormat& SoundBuffer::Format() const {
+    return data_->format;
+}
 
 void SoundBuffer::EndVoice() {
     if (voice_ == nullptr) {
@@ -167,8 +173,8 @@ uint32_t SoundBuffer::SourceBytesFor(uint64_t mixedBytes) const {
         return 0;
     }
     const uint64_t frames = mixedBytes / frameBytes;
-    const uint64_t sourceFrames = frames * data_->format.samplesPerSec /
-                                  static_cast<uint64_t>(mixer.samplesPerSec);
+    const uint64_t sourceFrames =
+        frames * data_->format.samplesPerSec / static_cast<uint64_t>(mixer.samplesPerSec);
     return static_cast<uint32_t>(
         std::min<uint64_t>(sourceFrames * data_->format.blockAlign, UINT32_MAX));
 }

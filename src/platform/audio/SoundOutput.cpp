@@ -40,8 +40,8 @@ HResult SoundOutput::SetPrimaryFormat(const WaveFormat& format) {
     if (mixerHeld_) {
         return kOk;
     }
-    const HResult result = AcquireMixer(static_cast<int>(format.samplesPerSec), format.channels,
-                                        format.bitsPerSample);
+    const HResult result =
+        AcquireMixer(static_cast<int>(format.samplesPerSec), format.channels, format.bitsPerSample);
     mixerHeld_ = Succeeded(result);
     return result;
 }

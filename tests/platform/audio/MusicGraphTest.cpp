@@ -46,7 +46,8 @@ TEST_F(MusicGraphTest, RenderReportsWhyAFileCannotPlay) {
     EXPECT_EQ(good.RenderFile(folder_.File("track.wav")), kInvalidCall);
     MediaTime duration = 0;
     ASSERT_EQ(good.GetDuration(&duration), platform::kOk);
-    EXPECT_NEAR(static_cast<double>(duration), 0.4 * kMediaTimePerSecond, 0.01 * kMediaTimePerSecond);
+    EXPECT_NEAR(static_cast<double>(duration), 0.4 * kMediaTimePerSecond,
+                0.01 * kMediaTimePerSecond);
 }
 
 TEST_F(MusicGraphTest, RunPauseSeekAndStop) {
