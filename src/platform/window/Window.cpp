@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
@@ -735,24 +736,30 @@ bool BeginPaint(Hwnd hwnd, PaintStruct& paint) {
 void EndPaint(Hwnd hwnd, const PaintStruct& paint) {}
 
 bool SetWindowShape(Hwnd hwnd, const std::vector<Rect>* rects) {
+    if (FindRecord(hwnd) == nullptr) {
+        return false;
+    }
     Display* display = SdlDisplay();
     int eventBase = 0;
     int errorBase = 0;
-    if (FindRecord(hwnd) == nullptr || display == nullptr ||
-        XShapeQueryExtension(display, &eventBase, &errorBase) == False) {
+    if (display == nullptr || XShapeQueryExtension(display, &eventBase, &errorBase) == False) {
         return false;
     }
     XErrorTrap trap(display);
     if (rects == nullptr) {
         XShapeCombineMask(display, static_cast<Window>(hwnd), ShapeBounding, 0, 0, None, ShapeSet);
     } else {
+        auto position = [](int32_t value) {
+            return static_cast<short>(std::clamp<int32_t>(value, SHRT_MIN, SHRT_MAX));
+        };
+        auto size = [](int32_t value) {
+            return static_cast<unsigned short>(std::clamp<int32_t>(value, 0, USHRT_MAX));
+        };
         std::vector<XRectangle> shape;
         for (const Rect& rect : *rects) {
             if (!rect.IsEmpty()) {
-                shape.push_back(XRectangle{static_cast<short>(rect.left),
-                                           static_cast<short>(rect.top),
-                                           static_cast<unsigned short>(rect.Width()),
-                                           static_cast<unsigned short>(rect.Height())});
+                shape.push_back(XRectangle{position(rect.left), position(rect.top),
+                                           size(rect.Width()), size(rect.Height())});
             }
         }
         XShapeCombineRectangles(display, static_cast<Window>(hwnd), ShapeBounding, 0, 0,
