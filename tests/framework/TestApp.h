@@ -60,6 +60,10 @@ public:
     void SetParentWindow(platform::Hwnd parent) { parentWindow = parent; }
     void SetStyle(uint32_t style) { windowStyle = style; }
     bool Windowed() const { return windowed; }
+    bool StartFullscreen() const { return startFullscreen; }
+    uint32_t Style() const { return windowStyle; }
+    platform::Hwnd ParentWindow() const { return parentWindow; }
+    const platform::Rect& ClientRect() const { return clientRect; }
     float Time() const { return time; }
     float ElapsedTime() const { return elapsedTime; }
     DeviceEnumeration& Enumeration() { return enumeration; }
