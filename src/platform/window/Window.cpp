@@ -827,6 +827,9 @@ int32_t GetSystemMetrics(int index) {
 CursorHandle SetCursor(CursorHandle cursor) {
     CursorHandle previous = State().cursor;
     State().cursor = cursor == kNoCursor ? kNoCursor : kArrowCursor;
+    if (State().cursor == previous) {
+        return previous; // asked at every mouse move: no X traffic for the same cursor
+    }
     if (detail::VideoStarted() && cursor != kNoCursor) {
         SDL_SetCursor(SDL_GetDefaultCursor());
     }
