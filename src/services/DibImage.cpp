@@ -1,5 +1,7 @@
 #include "services/DibImage.h"
 
+#include "platform/gdi/Blit.h"
+#include "platform/gdi/Dc.h"
 #include "platform/gdi/Dib.h"
 #include "services/ByteStream.h"
 
@@ -75,6 +77,27 @@ uint8_t* DibRowAddress(PackedDib& dib, int32_t row) {
     return bits + offset;
 }
 
+bool DrawDib(platform::Dc& dc, int32_t x, int32_t y, const PackedDib& dib) {
+    const platform::DibView view(dib.data(), dib.size());
+    return view.IsValid() &&
+           platform::DrawDibRect(dc, platform::Rect{x, y, x + view.Width(), y + view.Height()},
+                                 view, platform::Rect{0, 0, view.Width(), view.Height()});
+}
+
+bool StretchDib(platform::Dc& dc, const platform::Rect& destination, const PackedDib& dib,
+                const platform::Rect* source) {
+    const platform::DibView view(dib.data(), dib.size());
+    if (!view.IsValid()) {
+        return false;
+    }
+    const platform::Rect whole{0, 0, view.Width(), view.Height()};
+    const platform::Rect& from = source != nullptr ? *source : whole;
+    const int oldMode = dc.SetStretchBltMode(platform::kHalftone);
+    const bool drawn = platform::DrawDibRect(dc, destination, view, from);
+    dc.SetStretchBltMode(oldMode);
+    return drawn;
+}
+
 uint32_t BlendColors(uint32_t destination, uint32_t source) {
     const uint32_t a = source >> 24;
     if (a == 0) {
@@ -90,6 +113,16 @@ uint32_t BlendColors(uint32_t destination, uint32_t source) {
         result |= (((s * a + d * (255u - a)) >> 8) & 0xFFu) << shift;
     }
     return result;
+}
+
+bool DibImage::Draw(platform::Dc& dc, int32_t x, int32_t y) const {
+    return DrawPart(dc, x, y, 0, 0, width_, height_);
+}
+
+bool DibImage::DrawPart(platform::Dc& dc, int32_t x, int32_t y, int32_t sourceX, int32_t sourceY,
+                        int32_t width, int32_t height) const {
+    const platform::Rect source{sourceX, sourceY, sourceX + width, sourceY + height};
+    return StretchDib(dc, platform::Rect{x, y, x + width, y + height}, dib_, &source);
 }
 
 bool DibImage::Create(int32_t width, int32_t height, int32_t bits) {

@@ -6,6 +6,11 @@
 
 struct PackBlock;
 
+namespace platform {
+class Dc;
+struct Rect;
+}
+
 // A packed DIB: one block holding a 40-byte BITMAPINFOHEADER, the palette (2^bits four-byte
 // entries for 8 bits or fewer) and the rows, bottom-up for a positive height, each row padded to
 // a multiple of 4 bytes.
@@ -21,6 +26,14 @@ const uint8_t* DibBits(const PackedDib& dib);
 // Row r counted from the top (bottom-up DIBs: bits + row size x (height - r - 1); top-down
 // ones: bits + row size x r); null outside the rows or the block.
 uint8_t* DibRowAddress(PackedDib& dib, int32_t row);
+
+// The whole DIB with its top-left at (x, y) of the DC.
+bool DrawDib(platform::Dc& dc, int32_t x, int32_t y, const PackedDib& dib);
+// The source rectangle (rows from the top; null: the whole DIB) into the destination
+// rectangle: copied at the same size, else stretched in the halftone mode (the DC's mode is
+// restored). False for an invalid DIB or a source rectangle outside it.
+bool StretchDib(platform::Dc& dc, const platform::Rect& destination, const PackedDib& dib,
+                const platform::Rect* source);
 
 // A 32-bit pixel (0xAARRGGBB) of source alpha a over a destination: a = 0 keeps the
 // destination, a = 255 gives the source, otherwise each of blue, green and red is
@@ -58,6 +71,11 @@ public:
     // A 32-bit uncompressed TGA (image type 2): the pixel bytes go unchanged into a 32-bit DIB
     // of its size; a file with fewer pixel bytes leaves the rest 0. False for any other TGA.
     bool LoadTga(const char* path, int mode, const PackBlock* block = nullptr);
+
+    // The whole image at (x, y), or the part (sourceX, sourceY, width, height) of it.
+    bool Draw(platform::Dc& dc, int32_t x, int32_t y) const;
+    bool DrawPart(platform::Dc& dc, int32_t x, int32_t y, int32_t sourceX, int32_t sourceY,
+                  int32_t width, int32_t height) const;
 
     bool IsEmpty() const { return dib_.empty(); }
     int32_t Width() const { return width_; }

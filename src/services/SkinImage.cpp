@@ -1,5 +1,6 @@
 #include "services/SkinImage.h"
 
+#include "platform/gdi/Blit.h"
 #include "services/PathBuffer.h"
 
 #include <algorithm>
@@ -48,6 +49,46 @@ int32_t SkinImage::ClampFrame(int32_t frame) const {
 
 const uint8_t* SkinImage::FrameRow(int32_t frame, int32_t row) const {
     return DibRowAddress(const_cast<PackedDib&>(dib_), frame * GetFrameHeight() + row);
+}
+
+MemoryBitmap& SkinImage::PrepareBitmap(int32_t width, int32_t height) {
+    if (section_.Width() != width || section_.Height() != height) {
+        section_.CreateDibSection(width, height, 32);
+    }
+    return section_;
+}
+
+void SkinImage::DrawFrame(platform::Dc& dc, int32_t x, int32_t y, int32_t frame) {
+    const int32_t frameHeight = GetFrameHeight();
+    if (IsEmpty() || frameHeight <= 0) {
+        return;
+    }
+    frame = ClampFrame(frame);
+    if (bits_ != 32) {
+        const platform::Rect band{0, frame * frameHeight, width_, (frame + 1) * frameHeight};
+        StretchDib(dc, platform::Rect{x, y, x + width_, y + frameHeight}, dib_, &band);
+        return;
+    }
+    MemoryBitmap& section = PrepareBitmap(width_, frameHeight);
+    if (section.IsEmpty() || !section.GrabFromDc(dc, x, y, platform::kSrcCopy)) {
+        return;
+    }
+    BlendFrame(section.Surface().Pixels(), section.Width(), frame);
+    section.BlitAll(dc, x, y, platform::kSrcCopy);
+}
+
+void SkinImage::DrawStretched(platform::Dc& dc, int32_t left, int32_t top, int32_t right,
+                              int32_t bottom, int32_t frame) {
+    if (IsEmpty() || bits_ != 32 || GetFrameHeight() <= 0 || right <= left || bottom <= top) {
+        return;
+    }
+    MemoryBitmap& section = PrepareBitmap(right - left, bottom - top);
+    if (section.IsEmpty() || !section.GrabFromDc(dc, left, top, platform::kSrcCopy)) {
+        return;
+    }
+    BlendStretched(section.Surface().Pixels(), section.Width(), section.Width(), section.Height(),
+                   frame);
+    section.BlitAll(dc, left, top, platform::kSrcCopy);
 }
 
 void SkinImage::BlendFrame(uint32_t* area, int32_t stride, int32_t frame) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/DibImage.h"
+#include "services/MemoryBitmap.h"
 
 // A skin image: a vertical strip of equal state frames, frame 0 at the top, drawn alpha-blended
 // over what is already on the target when it has 32 bits.
@@ -15,6 +16,14 @@ public:
     int32_t GetFrameHeight() const;
     // The frame clamped to 0 .. frame count - 1.
     int32_t ClampFrame(int32_t frame) const;
+
+    // Draws a frame at (x, y): 32-bit images blended over what the DC shows, others copied.
+    // Nothing without an image or frames.
+    void DrawFrame(platform::Dc& dc, int32_t x, int32_t y, int32_t frame);
+    // A 32-bit frame stretched into the rectangle, blended over what the DC shows (see
+    // BlendStretched); nothing for other images.
+    void DrawStretched(platform::Dc& dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                       int32_t frame);
 
     // The blending behind the draw calls, on a top-down 32-bit area (stride in pixels) that holds
     // what is under the target. Nothing unless the image has 32 bits and frames.
@@ -37,5 +46,9 @@ private:
     const uint8_t* FrameRow(int32_t frame, int32_t row) const;
     void BlendRow(uint32_t* target, const uint8_t* source, int32_t edge, int32_t middle) const;
 
+    // The section that receives what is under the target, width x height.
+    MemoryBitmap& PrepareBitmap(int32_t width, int32_t height);
+
     int32_t frameCount_ = 0;
+    MemoryBitmap section_;
 };

@@ -1,11 +1,13 @@
 #include "services/SkinImage.h"
 
 #include "lib/ImageWriter.h"
+#include "platform/gdi/Dc.h"
 #include "services/PackBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -20,16 +22,16 @@ PackBlockPtr BlockOf(const std::vector<uint8_t>& bytes) {
 
 // A 32-bit skin image of opaque pixels whose value tells frame, column and row from the top of
 // its frame: 0xFF000000 | frame << 16 | x << 8 | y.
-SkinImage MakeSkin(uint32_t width, uint32_t frameHeight, uint32_t frames) {
+std::unique_ptr<SkinImage> MakeSkin(uint32_t width, uint32_t frameHeight, uint32_t frames) {
     tools::ArgbImage picture(width, frameHeight * frames);
     for (uint32_t y = 0; y < picture.height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             picture.At(x, y) = 0xFF000000u | ((y / frameHeight) << 16) | (x << 8) | (y % frameHeight);
         }
     }
-    SkinImage skin;
+    auto skin = std::make_unique<SkinImage>();
     PackBlockPtr block = BlockOf(tools::WriteTga(picture, 32));
-    EXPECT_TRUE(skin.Load(static_cast<int32_t>(frames), "skin.tga", 1, block.get()));
+    EXPECT_TRUE(skin->Load(static_cast<int32_t>(frames), "skin.tga", 1, block.get()));
     return skin;
 }
 
@@ -53,13 +55,13 @@ TEST(SkinImageTest, BlendColors) {
 }
 
 TEST(SkinImageTest, FramesAreClamped) {
-    SkinImage skin = MakeSkin(40, 20, 5);
-    ASSERT_EQ(skin.Height(), 100);
-    EXPECT_EQ(skin.GetFrameHeight(), 20);
+    std::unique_ptr<SkinImage> skin = MakeSkin(40, 20, 5);
+    ASSERT_EQ(skin->Height(), 100);
+    EXPECT_EQ(skin->GetFrameHeight(), 20);
     const int32_t frames[][2] = {{7, 4}, {-1, 0}, {2, 2}};
     for (const auto& frame : frames) {
         std::vector<uint32_t> area(40 * 20, kScreen);
-        skin.BlendFrame(area.data(), 40, frame[0]);
+        skin->BlendFrame(area.data(), 40, frame[0]);
         EXPECT_EQ(area[0], 0xFF000000u | (static_cast<uint32_t>(frame[1]) << 16)) << frame[0];
         EXPECT_EQ(area[19 * 40 + 39], 0xFF000000u | (static_cast<uint32_t>(frame[1]) << 16) |
                                           (39u << 8) | 19u)
@@ -67,22 +69,49 @@ TEST(SkinImageTest, FramesAreClamped) {
     }
 }
 
-TEST(SkinImageTest, TranslucentFrameBlendsOverTheScreen) {
-    tools::ArgbImage picture(2, 1, 0x80FFFFFFu);
+TEST(SkinImageTest, FramesDrawnOnADc) {
+    // A translucent pixel blends over what the DC shows, a clear one leaves it.
+    tools::ArgbImage picture(2, 2, 0x80FFFFFFu);
     picture.At(1, 0) = 0x00FFFFFFu;
+    picture.At(0, 1) = 0xFF0000FFu; // frame 1
     SkinImage skin;
     PackBlockPtr block = BlockOf(tools::WriteTga(picture, 32));
-    ASSERT_TRUE(skin.Load(1, "Alpha.TGA", 1, block.get()));
-    uint32_t area[2] = {kScreen, kScreen};
-    skin.BlendFrame(area, 2, 0);
-    EXPECT_EQ(area[0], 0xFF878F97u);
-    EXPECT_EQ(area[1], kScreen);
+    ASSERT_TRUE(skin.Load(2, "Alpha.TGA", 1, block.get()));
+    platform::MemorySurface screen(4, 3);
+    screen.Fill(screen.Bounds(), kScreen);
+    platform::Dc dc(&screen);
+    skin.DrawFrame(dc, 1, 1, 0);
+    EXPECT_EQ(screen.GetPixel(1, 1), 0xFF878F97u);
+    EXPECT_EQ(screen.GetPixel(2, 1), kScreen);
+    EXPECT_EQ(screen.GetPixel(0, 0), kScreen);
+    skin.DrawFrame(dc, 0, 0, 1);
+    EXPECT_EQ(screen.GetPixel(0, 0), 0xFF0000FFu);
+
+    // Stretched through the DC into (1, 0, 4, 2): one edge pixel, the centre one repeated, and
+    // the row repeated upwards; nothing around the rectangle changes.
+    skin.DrawStretched(dc, 1, 0, 4, 2, 1);
+    EXPECT_EQ(screen.GetPixel(1, 0), 0xFF0000FFu);
+    EXPECT_EQ(screen.GetPixel(1, 1), 0xFF0000FFu);
+    EXPECT_EQ(screen.GetPixel(3, 1), 0xFF878F97u);
+    EXPECT_EQ(screen.GetPixel(1, 2), kScreen);
+
+    // Images without alpha copy their frame's band.
+    tools::ArgbImage opaque(2, 4, 0xFF102030u);
+    opaque.At(0, 2) = 0xFFA0B0C0u;
+    SkinImage bmp;
+    PackBlockPtr bmpBlock = BlockOf(tools::WriteBmp(opaque, 24));
+    ASSERT_TRUE(bmp.Load(2, "skin.bmp", 1, bmpBlock.get()));
+    bmp.DrawFrame(dc, 2, 1, 1);
+    EXPECT_EQ(screen.GetPixel(2, 1) & 0xFFFFFFu, 0xA0B0C0u);
+    EXPECT_EQ(screen.GetPixel(3, 2) & 0xFFFFFFu, 0x102030u);
+    bmp.DrawStretched(dc, 0, 0, 4, 3, 0);
+    EXPECT_EQ(screen.GetPixel(0, 0), 0xFF0000FFu);
 }
 
 TEST(SkinImageTest, StretchedWidthRepeatsTheCentreColumn) {
-    SkinImage skin = MakeSkin(9, 9, 1);
+    std::unique_ptr<SkinImage> skin = MakeSkin(9, 9, 1);
     std::vector<uint32_t> area(30 * 9, kScreen);
-    skin.BlendStretched(area.data(), 30, 30, 9, 0);
+    skin->BlendStretched(area.data(), 30, 30, 9, 0);
     for (uint32_t y = 0; y < 9; ++y) {
         for (uint32_t x = 0; x < 30; ++x) {
             const uint32_t column = x < 4 ? x : x < 26 ? 4 : x - 21;
@@ -92,9 +121,9 @@ TEST(SkinImageTest, StretchedWidthRepeatsTheCentreColumn) {
 }
 
 TEST(SkinImageTest, StretchedHeightRepeatsARowAndDropsTheTopOne) {
-    SkinImage skin = MakeSkin(8, 9, 1);
+    std::unique_ptr<SkinImage> skin = MakeSkin(8, 9, 1);
     std::vector<uint32_t> area(8 * 30, kScreen);
-    skin.BlendStretched(area.data(), 8, 8, 30, 0);
+    skin->BlendStretched(area.data(), 8, 8, 30, 0);
     for (uint32_t y = 0; y < 30; ++y) {
         // From the bottom: frame rows 8..5 (top-down numbering), 22 copies of row 5, rows 4..1.
         const uint32_t fromBottom = 29 - y;
@@ -106,9 +135,9 @@ TEST(SkinImageTest, StretchedHeightRepeatsARowAndDropsTheTopOne) {
 }
 
 TEST(SkinImageTest, OddWidthAtItsOwnSizeKeepsTheScreenInTheLastColumn) {
-    SkinImage skin = MakeSkin(9, 9, 2);
+    std::unique_ptr<SkinImage> skin = MakeSkin(9, 9, 2);
     std::vector<uint32_t> area(9 * 9, kScreen);
-    skin.BlendStretched(area.data(), 9, 9, 9, 1);
+    skin->BlendStretched(area.data(), 9, 9, 9, 1);
     for (uint32_t y = 0; y < 9; ++y) {
         for (uint32_t x = 0; x < 8; ++x) {
             ASSERT_EQ(area[y * 9 + x], Code(x, y) | (1u << 16)) << x << "," << y;
@@ -119,9 +148,9 @@ TEST(SkinImageTest, OddWidthAtItsOwnSizeKeepsTheScreenInTheLastColumn) {
 
 TEST(SkinImageTest, EvenWidthStretchedReadsNoPixelBeyondItsRow) {
     // Edge 2, one centre pixel taken after it: the right edge ends at the row's last pixel.
-    SkinImage skin = MakeSkin(4, 1, 1);
+    std::unique_ptr<SkinImage> skin = MakeSkin(4, 1, 1);
     std::vector<uint32_t> area(7, kScreen);
-    skin.BlendStretched(area.data(), 7, 7, 1, 0);
+    skin->BlendStretched(area.data(), 7, 7, 1, 0);
     const uint32_t columns[] = {0, 1, 2, 2, 2, 3, 3};
     for (uint32_t x = 0; x < 7; ++x) {
         EXPECT_EQ(area[x], Code(columns[x], 0)) << x;

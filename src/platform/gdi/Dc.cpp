@@ -7,7 +7,7 @@
 
 namespace platform {
 
-Dc::Dc(MemorySurface* surface) : surface_(surface), font_(TextFont::Stock()) {}
+Dc::Dc(MemorySurface* surface) : surface_(surface) {}
 
 Dc::~Dc() = default;
 
@@ -16,11 +16,10 @@ MemorySurface* Dc::SelectSurface(MemorySurface* surface) {
 }
 
 std::shared_ptr<TextFont> Dc::SelectFont(std::shared_ptr<TextFont> font) {
-    if (!font) {
-        font = TextFont::Stock();
-    }
     return std::exchange(font_, std::move(font));
 }
+
+std::shared_ptr<TextFont> Dc::Font() const { return font_ ? font_ : TextFont::Stock(); }
 
 uint32_t Dc::SetTextColor(uint32_t colorRef) { return std::exchange(textColor_, colorRef); }
 uint32_t Dc::SetBkColor(uint32_t colorRef) { return std::exchange(bkColor_, colorRef); }

@@ -37,9 +37,11 @@ public:
     MemorySurface* SelectSurface(MemorySurface* surface);
     MemorySurface* Surface() const { return surface_; }
 
-    // Selects a font (null: the stock font); returns the one selected before.
+    // Selects a font (null: the stock font); returns the one selected before (null: the stock
+    // font, which is opened only when first used).
     std::shared_ptr<TextFont> SelectFont(std::shared_ptr<TextFont> font);
-    const std::shared_ptr<TextFont>& Font() const { return font_; }
+    // The selected font; never null while any font can be opened.
+    std::shared_ptr<TextFont> Font() const;
 
     // Each setter returns the previous value.
     uint32_t SetTextColor(uint32_t colorRef);

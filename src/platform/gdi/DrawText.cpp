@@ -167,7 +167,11 @@ int32_t DrawText(Dc& dc, const char* text, int32_t length, Rect& rect, uint32_t 
     if (text == nullptr || length == 0 || (length < 0 && text[0] == '\0')) {
         return 0;
     }
-    const TextFont& font = *dc.Font();
+    const std::shared_ptr<TextFont> selected = dc.Font();
+    if (!selected) {
+        return 0;
+    }
+    const TextFont& font = *selected;
     const TextLayout layout = LayoutText(font, text, length, rect, format);
     if ((format & kDtCalcRect) != 0) {
         rect.right = rect.left + layout.width;
