@@ -69,9 +69,12 @@ void DeviceApp::ResetProcessStateForTest() {
 
 void DeviceApp::SetWindowStyleForMode() {
     if (windowed) {
+        SetWindowFullscreen(mainWindow, false);
         SetWindowStyle(mainWindow, windowStyle);
     } else {
         SetWindowStyle(mainWindow, kFullscreenWindowStyle);
+        // Full screen is a desktop-sized window; the back buffer keeps the mode's size.
+        SetWindowFullscreen(mainWindow, true);
     }
 }
 
@@ -462,7 +465,8 @@ HResult DeviceApp::ShowError(HResult code, int kind) {
 }
 
 void DeviceApp::OnWindowResized() {
-    if (ignoreSizeChange || mainWindow == kNoWindow) {
+    // In full screen the window is the desktop's size and the back buffer keeps the mode's.
+    if (ignoreSizeChange || mainWindow == kNoWindow || !windowed) {
         return;
     }
     const Rect oldClient = clientRect;
@@ -564,6 +568,9 @@ LResult DeviceApp::HandleMessage(Hwnd hwnd, uint32_t message, WParam wParam, LPa
             } else if (minimised) {
                 Pause(false);
                 minimised = false;
+                OnWindowResized();
+            } else {
+                // The window manager resizes without a size-move loop: follow each new size.
                 OnWindowResized();
             }
         }

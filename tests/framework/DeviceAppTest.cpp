@@ -228,3 +228,67 @@ TEST_F(DeviceAppTest, PauseCountsAndStopsTheTimer) {
 }
 
 } // namespace
+
+namespace {
+
+// A settings dialog that answers OK with the reference device chosen.
+class DialogApp : public TestApp {
+public:
+    int RunDeviceSettingsDialog(DeviceSettings& copy) override {
+        const DeviceCombo* current = copy.windowedSet.deviceCombo;
+        for (const DeviceInfo& info : copy.windowedSet.adapterInfo->devices) {
+            for (const DeviceCombo& combo : info.combos) {
+                if (info.devType == platform::gfx::DevTypeRef && combo.windowed &&
+                    combo.adapterFormat == current->adapterFormat &&
+                    combo.backBufferFormat == current->backBufferFormat) {
+                    copy.windowedSet.deviceInfo = &info;
+                    copy.windowedSet.deviceCombo = &combo;
+                }
+            }
+        }
+        return answer;
+    }
+    int answer = 0;
+};
+
+TEST_F(DeviceAppTest, SettingsDialogChangesTheDeviceOnlyOnOk) {
+    DialogApp app;
+    ASSERT_EQ(app.Create(nullptr), platform::kOk);
+    app.slots.clear();
+    app.answer = 2; // Cancel
+    EXPECT_EQ(app.ChooseDeviceByDialog(), platform::kOk);
+    EXPECT_TRUE(app.slots.empty());
+    EXPECT_EQ(app.Settings().InUse().deviceInfo->devType, platform::gfx::DevTypeHal);
+
+    app.answer = 1; // OK
+    EXPECT_EQ(app.ChooseDeviceByDialog(), platform::kOk);
+    EXPECT_EQ(app.Settings().InUse().deviceInfo->devType, platform::gfx::DevTypeRef);
+    EXPECT_EQ(app.slots, (Slots{"LoseDeviceObjects", "DestroyDeviceObjects",
+                                "SetWindowStyleForMode", "CreateDeviceObjects",
+                                "ResetDeviceObjects"}));
+    CloseAndDrain(app);
+}
+
+TEST_F(DeviceAppTest, ResizingResetsOnlyForANewClientSize) {
+    TestApp app;
+    ASSERT_EQ(app.Create(nullptr), platform::kOk);
+    app.slots.clear();
+    app.OnWindowResized();
+    EXPECT_TRUE(app.slots.empty());
+
+    platform::SetWindowPos(app.MainWindow(), platform::kHwndTop, 10, 10, 400, 300, 0);
+    app.OnWindowResized();
+    EXPECT_EQ(app.slots, (Slots{"LoseDeviceObjects", "ResetDeviceObjects"}));
+    platform::gfx::SurfaceDesc desc;
+    platform::gfx::Surface* backBuffer = nullptr;
+    ASSERT_EQ(app.GetDevice()->GetBackBuffer(0, 0, platform::gfx::BackBufferMono, &backBuffer),
+              platform::kOk);
+    backBuffer->GetDesc(&desc);
+    backBuffer->Release();
+    EXPECT_EQ(desc.width, 400u);
+    EXPECT_EQ(desc.height, 300u);
+    EXPECT_TRUE(app.IsActive());
+    CloseAndDrain(app);
+}
+
+} // namespace
