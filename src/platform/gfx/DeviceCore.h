@@ -152,6 +152,7 @@ public:
     CoreSurface* RenderTarget(uint32_t index) const { return renderTargets_[index].Get(); }
     CoreSurface* DepthStencil() const { return depthStencil_.Get(); }
     CoreSurface* BackBuffer() const { return backBuffer_.get(); }
+    CoreSurface* AutoDepth() const { return autoDepth_.get(); }
     const PresentParameters& Parameters() const { return params_; }
     uint32_t CursorX() const { return cursorX_; }
     uint32_t CursorY() const { return cursorY_; }
