@@ -49,6 +49,10 @@ protected:
         probe_ = Load("Probe.fxo");
         ASSERT_NE(global_, nullptr);
         ASSERT_NE(probe_, nullptr);
+        // The pool keeps the first effect's value of a shared parameter, and
+        // "GlobalParameter.fx" gives the view-projection matrix no default.
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        global_->SetMatrix("g_mViewProj", identity);
         device_->Clear(0, nullptr, ClearTarget | ClearZBuffer, kClear, 1.0f, 0);
         device_->BeginScene();
     }
