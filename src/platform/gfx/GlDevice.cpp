@@ -784,6 +784,7 @@ HResult GlDevice::DoCompileShader(CoreShader* shader) {
     GLuint name = CompileStage(shader->IsVertexStage() ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
                                shader->Source(), &log);
     shader->SetLog(log);
+   
     if (!name) {
         std::fprintf(stderr, "gfx: shader does not compile:\n%s\n", log.c_str());
         return kFail;
@@ -1117,6 +1118,7 @@ HResult GlDevice::DoDraw(const DrawCall& call) {
         }
     }
 
+   
     GLenum mode = Lookup(kPrimitive, call.type);
     if (!call.indexed) {
         glDrawArrays(mode, static_cast<GLint>(call.startVertex),

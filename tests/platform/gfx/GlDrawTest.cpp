@@ -225,3 +225,49 @@ TEST_F(GlDeviceTest, DepthTestKeepsTheNearerSurface) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlDeviceTest, GlslStagesDrawWithTheirUniforms) {
+    const char* vertex = "#version 330 compatibility\n"
+                         "uniform mat4 u_m;\n"
+                         "in vec4 a_position;\n"
+                         "void main() { gl_Position = u_m * a_position; }\n";
+    const char* pixel = "#version 330\n"
+                        "uniform vec4 u_color;\n"
+                        "out vec4 o_color0;\n"
+                        "void main() { o_color0 = u_color; }\n";
+    Shader* vs = nullptr;
+    Shader* ps = nullptr;
+    ASSERT_EQ(device_->CreateVertexShader(vertex, &vs), kOk);
+    ASSERT_EQ(device_->CreatePixelShader(pixel, &ps), kOk);
+    Shader* broken = nullptr;
+    EXPECT_NE(device_->CreatePixelShader("#version 330\nvoid main() { nonsense; }\n", &broken),
+              kOk);
+    EXPECT_EQ(broken, nullptr);
+    // Row-major scale by 0.5 with a translation by (-0.5, 0.5) in the last row: the quad lands
+    // in the upper left quarter.
+    const float m[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, -0.5f, 0.5f, 0, 1};
+    vs->SetFloats(vs->GetUniform("u_m"), m, 16);
+    const float color[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    ps->SetFloats(ps->GetUniform("u_color"), color, 4);
+    const float quad[] = {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f, 1, -1, 0.5f};
+    device_->Clear(0, nullptr, ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->SetFVF(FvfXyz);
+    device_->SetRenderState(RsCullMode, CullNone);
+    device_->SetVertexShader(vs);
+    device_->SetPixelShader(ps);
+    device_->BeginScene();
+    ASSERT_EQ(device_->DrawPrimitiveUP(PtTriangleStrip, 2, quad, 12), kOk);
+    device_->EndScene();
+    device_->SetVertexShader(nullptr);
+    device_->SetPixelShader(nullptr);
+    vs->Release();
+    ps->Release();
+    std::vector<uint32_t> px = Read();
+    ExpectRect(px, 0, 0, 32, 32, 0xFF0000FF);
+    ExpectRect(px, 32, 0, 64, 64, 0xFF000000);
+    ExpectRect(px, 0, 32, 32, 64, 0xFF000000);
+}
+
+} // namespace
