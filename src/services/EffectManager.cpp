@@ -1,5 +1,6 @@
 #include "services/EffectManager.h"
 
+#include "services/DeviceListenerRegistry.h"
 #include "services/Handles.h"
 
 EffectHandle::EffectHandle(const std::string& fileName)
@@ -13,8 +14,10 @@ platform::fx::Effect* EffectHandle::GetEffect() const {
 EffectManager& EffectManager::Instance() {
     // The handles' allocator must outlive the manager, which releases handles at exit.
     static const bool prepared = (CountBlock::PrepareAllocator(), true);
-    (void)prepared;
     static EffectManager manager;
+    static const bool registered = (DeviceListenerRegistry::Instance().Register(&manager), true);
+    (void)prepared;
+    (void)registered;
     return manager;
 }
 

@@ -21,8 +21,9 @@ public:
 };
 
 // Every effect resource of the program by file name, kept until the program ends; forwards
-// the device events to them in name order. One instance, made on first use.
-class EffectManager {
+// the device events to them in name order. One instance, made on first use, which registers
+// itself with the DeviceListenerRegistry.
+class EffectManager : public DeviceEventListener {
 public:
     static EffectManager& Instance();
 
@@ -35,11 +36,11 @@ public:
     EffectHandle GetEffect(const std::string& fileName);
 
     // Results are not collected: each returns 0.
-    platform::HResult OnCreateDevice(platform::gfx::Device* device);
-    platform::HResult OnDestroyDevice();
+    platform::HResult OnCreateDevice(platform::gfx::Device* device) override;
+    platform::HResult OnDestroyDevice() override;
     platform::HResult OnResetDevice(platform::gfx::Device* device,
-                                    const platform::gfx::SurfaceDesc* backBuffer);
-    platform::HResult OnLostDevice();
+                                    const platform::gfx::SurfaceDesc* backBuffer) override;
+    platform::HResult OnLostDevice() override;
 
     size_t Count() const { return resources_.size(); }
 

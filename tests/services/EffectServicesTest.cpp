@@ -1,4 +1,5 @@
 #include "platform/files/Files.h"
+#include "services/DeviceListenerRegistry.h"
 #include "services/EffectCache.h"
 #include "services/EffectErrorBox.h"
 #include "services/EffectManager.h"
@@ -190,6 +191,21 @@ TEST_F(EffectServicesTest, ResourcesShareCachedEffectsAndThePool) {
     EffectManager::Instance().OnCreateDevice(device_);
     EXPECT_NE(probe.GetEffect(), nullptr);
     EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(EffectServicesTest, TheRegistryDrivesTheManagerAndTheCache) {
+    DeviceListenerRegistry& registry = DeviceListenerRegistry::Instance();
+    EffectHandle global("GlobalParameter.fx");
+    registry.RegisterEffectCache(&EffectCache::Instance());
+    registry.OnCreateDevice(device_);
+    ASSERT_NE(global.GetEffect(), nullptr);
+    EXPECT_EQ(EffectCache::Instance().Count(), 1u);
+    // A handle taken while the device exists loads at once.
+    EXPECT_NE(EffectHandle("Probe.fx").GetEffect(), nullptr);
+    EXPECT_EQ(registry.OnLostDevice(), platform::kOk);
+    EXPECT_EQ(registry.OnDestroyDevice(), platform::kOk);
+    EXPECT_EQ(global.GetEffect(), nullptr);
+    EXPECT_EQ(EffectCache::Instance().Count(), 0u);
 }
 
 TEST_F(EffectServicesTest, LevelOneLoadsTheFallbackVariant) {
