@@ -2,20 +2,21 @@
 
 #include "platform/base/Result.h"
 #include "platform/fx/Effect.h"
+#include "services/DeviceListener.h"
 
 #include <map>
 #include <string>
 
 // Loaded effects by compiled file name, with the shared effect pool. One instance, made on
 // first use. The cache holds one reference of every effect; the pool is not referenced.
-class EffectCache {
+class EffectCache : public DeviceEventListener {
 public:
     static EffectCache& Instance();
 
     EffectCache() = default;
     EffectCache(const EffectCache&) = delete;
     EffectCache& operator=(const EffectCache&) = delete;
-    ~EffectCache();
+    ~EffectCache() override;
 
     // The effect with one more reference (the caller's), or null.
     platform::fx::Effect* Find(const std::string& compiledName);
@@ -29,11 +30,11 @@ public:
     // Device events. Creation does nothing; destruction forgets the pool and releases every
     // effect; reset and loss reach every effect in name order and return the last result
     // (0 when the cache is empty).
-    platform::HResult OnCreateDevice(platform::gfx::Device* device);
-    platform::HResult OnDestroyDevice();
+    platform::HResult OnCreateDevice(platform::gfx::Device* device) override;
+    platform::HResult OnDestroyDevice() override;
     platform::HResult OnResetDevice(platform::gfx::Device* device,
-                                    const platform::gfx::SurfaceDesc* backBuffer);
-    platform::HResult OnLostDevice();
+                                    const platform::gfx::SurfaceDesc* backBuffer) override;
+    platform::HResult OnLostDevice() override;
 
 private:
     std::map<std::string, platform::fx::Effect*> effects_;
