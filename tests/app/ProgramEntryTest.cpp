@@ -26,6 +26,8 @@ using platform::Hwnd;
 bool g_created = false;
 class EntryApp : public TestApp {
 public:
+    explicit EntryApp(platform::gfx::Backend backend = platform::gfx::Backend::Null)
+        : TestApp(backend) {}
     HResult Create(void* instance) override {
         g_created = true;
         return TestApp::Create(instance);
@@ -75,7 +77,9 @@ TEST_F(ProgramEntryTest, PreviewFillsItsParentAndDrawsInside) {
     const Hwnd host = MakeHostWindow(320, 240);
     ASSERT_NE(host, platform::kNoWindow);
     SetCommandLine("/p " + std::to_string(host));
-    EntryApp app;
+    // Drawn on the OpenGL device where the display has one, else on the null device.
+    const bool drawn = OpenGlAvailable();
+    EntryApp app(drawn ? platform::gfx::Backend::OpenGl : platform::gfx::Backend::Null);
     ParseCommandLine(app);
     EXPECT_EQ(g_runMode, Preview);
     EXPECT_EQ(g_modeString, "pP");
@@ -92,6 +96,15 @@ TEST_F(ProgramEntryTest, PreviewFillsItsParentAndDrawsInside) {
     EXPECT_EQ(client.Height(), 240);
     EXPECT_EQ(app.StepFrame(), platform::kOk);
     EXPECT_EQ(app.renders, 1);
+    if (drawn) {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        const std::vector<uint32_t> pixels = ReadBackBuffer(app.GetDevice(), width, height);
+        ASSERT_EQ(width, 320u);
+        ASSERT_EQ(height, 240u);
+        EXPECT_EQ(pixels[120 * 320 + 160], app.clearColour);
+        EXPECT_EQ(pixels[0], app.clearColour);
+    }
     // The preview's own window is found as a running instance inside the host.
     EXPECT_EQ(FindRunningInstance("PELAGON TEST"), app.MainWindow());
 

@@ -13,42 +13,6 @@ namespace {
 
 using namespace platform::gfx;
 
-// The back buffer as 0xAARRGGBB pixels.
-std::vector<uint32_t> ReadBackBuffer(Device* device, uint32_t& width, uint32_t& height) {
-    std::vector<uint32_t> pixels;
-    Surface* target = nullptr;
-    if (platform::Failed(device->GetRenderTarget(0, &target))) {
-        return pixels;
-    }
-    SurfaceDesc desc;
-    target->GetDesc(&desc);
-    width = desc.width;
-    height = desc.height;
-    Surface* copy = nullptr;
-    if (platform::Succeeded(device->CreateOffscreenPlainSurface(desc.width, desc.height,
-                                                                desc.format, PoolSystemMem,
-                                                                &copy)) &&
-        platform::Succeeded(device->GetRenderTargetData(target, copy))) {
-        LockedRect locked;
-        if (platform::Succeeded(copy->LockRect(&locked, nullptr, LockReadOnly))) {
-            pixels.resize(static_cast<size_t>(width) * height);
-            for (uint32_t y = 0; y < height; ++y) {
-                const auto* row = reinterpret_cast<const uint32_t*>(
-                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);
-                for (uint32_t x = 0; x < width; ++x) {
-                    pixels[y * width + x] = row[x] | 0xFF000000u;
-                }
-            }
-            copy->UnlockRect();
-        }
-    }
-    if (copy != nullptr) {
-        copy->Release();
-    }
-    target->Release();
-    return pixels;
-}
-
 // Draws the frame statistics with the application's status font over a black frame.
 class StatusTextApp : public TestApp {
 public:
@@ -90,15 +54,6 @@ protected:
     SteppingTimeSource clock;
     platform::ScopedTimeSource scope{clock};
 };
-
-bool OpenGlAvailable() {
-    Direct3D* direct3d = Direct3DCreate(Backend::OpenGl);
-    if (direct3d == nullptr) {
-        return false;
-    }
-    direct3d->Release();
-    return true;
-}
 
 TEST_F(BitmapFontTest, StatusTextShowsAsPixels) {
     if (!OpenGlAvailable()) {
