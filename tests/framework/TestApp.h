@@ -47,8 +47,7 @@ public:
     HResult RenderFrame() override {
         Record("RenderFrame");
         ++renders;
-        device->Clear(0, nullptr, platform::gfx::ClearTarget | platform::gfx::ClearZBuffer,
-                      clearColour, 1.0f, 0);
+        device->Clear(0, nullptr, platform::gfx::ClearTarget, clearColour, 1.0f, 0);
         return platform::kOk;
     }
     HResult LoseDeviceObjects() override { return Record("LoseDeviceObjects"); }
