@@ -27,7 +27,9 @@ constexpr uint32_t kCreateMultithreaded = 0x4;
 constexpr uint32_t kPrimitiveMiscNullReference = 0x1000;
 constexpr uint32_t kDiscardDepthStencil = 0x2;
 
-gfx::WindowHandle AsDeviceWindow(Hwnd hwnd) { return reinterpret_cast<gfx::WindowHandle>(hwnd); }
+gfx::WindowHandle AsDeviceWindow(Hwnd hwnd) {
+    return reinterpret_cast<gfx::WindowHandle>(hwnd);
+}
 
 // Accelerator table 113 of the program.
 AcceleratorTable MakeAppAccelerators() {
@@ -60,8 +62,12 @@ uint32_t DeviceApp::BehaviourFlagsFor(int vertexProcessing) {
     return vertexProcessing >= 0 && vertexProcessing <= 3 ? kBehaviourFlags[vertexProcessing] : 0;
 }
 
-int DeviceApp::PauseCount() { return g_pauseCount; }
-bool DeviceApp::ErrorShown() { return g_errorShown; }
+int DeviceApp::PauseCount() {
+    return g_pauseCount;
+}
+bool DeviceApp::ErrorShown() {
+    return g_errorShown;
+}
 void DeviceApp::ResetProcessStateForTest() {
     g_pauseCount = 0;
     g_errorShown = false;
@@ -78,24 +84,41 @@ void DeviceApp::SetWindowStyleForMode() {
     }
 }
 
-HResult DeviceApp::CheckDevice(const gfx::Caps&, uint32_t, gfx::Format) { return kOk; }
-HResult DeviceApp::InitOnce() { return kOk; }
-HResult DeviceApp::CreateDeviceObjects() { return kOk; }
-HResult DeviceApp::ResetDeviceObjects() { return kOk; }
-HResult DeviceApp::UpdateFrame() { return kOk; }
-HResult DeviceApp::RenderFrame() { return kOk; }
-HResult DeviceApp::LoseDeviceObjects() { return kOk; }
-HResult DeviceApp::DestroyDeviceObjects() { return kOk; }
-HResult DeviceApp::Shutdown() { return kOk; }
+HResult DeviceApp::CheckDevice(const gfx::Caps&, uint32_t, gfx::Format) {
+    return kOk;
+}
+HResult DeviceApp::InitOnce() {
+    return kOk;
+}
+HResult DeviceApp::CreateDeviceObjects() {
+    return kOk;
+}
+HResult DeviceApp::ResetDeviceObjects() {
+    return kOk;
+}
+HResult DeviceApp::UpdateFrame() {
+    return kOk;
+}
+HResult DeviceApp::RenderFrame() {
+    return kOk;
+}
+HResult DeviceApp::LoseDeviceObjects() {
+    return kOk;
+}
+HResult DeviceApp::DestroyDeviceObjects() {
+    return kOk;
+}
+HResult DeviceApp::Shutdown() {
+    return kOk;
+}
 
 bool DeviceApp::CheckVertexProcessing(const gfx::Caps& caps, int vertexProcessing,
                                       gfx::Format backBufferFormat) {
-    return g_app != nullptr &&
-           Succeeded(g_app->CheckDevice(caps, BehaviourFlagsFor(vertexProcessing),
-                                        backBufferFormat));
+    return g_app != nullptr && Succeeded(g_app->CheckDevice(
+                                   caps, BehaviourFlagsFor(vertexProcessing), backBufferFormat));
 }
 
-LResult DeviceApp::WindowProc(Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam) {
+LResult DeviceApp::DeviceAppWindowProc(Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam) {
     if (g_app == nullptr) {
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
@@ -117,7 +140,7 @@ HResult DeviceApp::CreateWindowForApp() {
     WindowClass windowClass;
     windowClass.name = kDeviceAppWindowClass;
     windowClass.style = kCsDblClks | kCsHRedraw | kCsVRedraw;
-    windowClass.proc = &DeviceApp::WindowProc;
+    windowClass.proc = &DeviceApp::DeviceAppWindowProc;
     // A class registered by an earlier application object of this process stays in use.
     RegisterWindowClass(windowClass);
 
@@ -242,9 +265,9 @@ HResult DeviceApp::CreateDevice() {
     const uint32_t flags = BehaviourFlagsFor(vertexProcessing) | kCreateMultithreaded;
     presentParams.presentationInterval = gfx::PresentIntervalOne;
 
-    HResult hr = direct3d->CreateDevice(adapter->adapterOrdinal, deviceInfo->devType,
-                                        AsDeviceWindow(focusWindow), flags, &presentParams,
-                                        &device);
+    HResult hr =
+        direct3d->CreateDevice(adapter->adapterOrdinal, deviceInfo->devType,
+                               AsDeviceWindow(focusWindow), flags, &presentParams, &device);
     if (Succeeded(hr)) {
         if (windowed) {
             PlaceWindowAtSavedRect();
@@ -695,8 +718,8 @@ bool Skipped(const DeviceInfo& device, bool requireHardware, bool requireReferen
            (requireReference && device.devType != gfx::DevTypeRef);
 }
 
-void TakeComboDefaults(DeviceSettingsSet& set, const AdapterInfo& adapter,
-                       const DeviceInfo& device, const DeviceCombo& combo, bool usesDepth) {
+void TakeComboDefaults(DeviceSettingsSet& set, const AdapterInfo& adapter, const DeviceInfo& device,
+                       const DeviceCombo& combo, bool usesDepth) {
     set.adapterInfo = &adapter;
     set.deviceInfo = &device;
     set.deviceCombo = &combo;
@@ -840,8 +863,7 @@ gfx::DisplayMode DeviceApp::FullscreenModeToUse(const AdapterInfo& adapter,
     return OfferedMode(adapter, desktop, StoredDisplayMode());
 }
 
-gfx::DisplayMode DeviceApp::OfferedMode(const AdapterInfo& adapter,
-                                        const gfx::DisplayMode& desktop,
+gfx::DisplayMode DeviceApp::OfferedMode(const AdapterInfo& adapter, const gfx::DisplayMode& desktop,
                                         const gfx::DisplayMode& wanted) {
     // A listed mode equal in everything, else one of the same size and format; a mode the
     // display does not offer falls back to the desktop mode.
@@ -879,7 +901,9 @@ HResult DeviceApp::ApplyDisplayMode() {
     return kOk;
 }
 
-int DeviceApp::RunDeviceSettingsDialog(DeviceSettings&) { return kIdCancel; }
+int DeviceApp::RunDeviceSettingsDialog(DeviceSettings&) {
+    return kIdCancel;
+}
 
 HResult DeviceApp::ChooseDeviceByDialog() {
     if (!windowed && Failed(SwitchWindowedFullscreen())) {

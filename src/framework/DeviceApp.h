@@ -74,8 +74,8 @@ public:
     HResult ShowError(HResult code, int kind);
 
     // Used by the window procedure and the enumeration's acceptance callback.
-    static platform::LResult WindowProc(platform::Hwnd hwnd, uint32_t message,
-                                        platform::WParam wParam, platform::LParam lParam);
+    static platform::LResult DeviceAppWindowProc(platform::Hwnd hwnd, uint32_t message,
+                                                 platform::WParam wParam, platform::LParam lParam);
     static bool CheckVertexProcessing(const platform::gfx::Caps& caps, int vertexProcessing,
                                       platform::gfx::Format backBufferFormat);
     // Behaviour flags of a vertex-processing type: 0x20, 0x80, 0x40, 0x50; 0 for any other.
