@@ -292,3 +292,53 @@ TEST_F(DeviceAppTest, ResizingResetsOnlyForANewClientSize) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeviceAppTest, FullscreenSwallowsWindowCommands) {
+    TestApp app;
+    ASSERT_EQ(app.Create(nullptr), platform::kOk);
+    const platform::Hwnd hwnd = app.MainWindow();
+    struct Case {
+        uint32_t message;
+        platform::WParam wParam;
+        platform::LResult fullscreen; // the result in full screen
+    };
+    const Case cases[] = {
+        {platform::kWmSysCommand, platform::kScSize, 1},
+        {platform::kWmSysCommand, platform::kScMove | 0x2, 1},
+        {platform::kWmSysCommand, platform::kScMaximize, 1},
+        {platform::kWmSysCommand, platform::kScKeyMenu, 1},
+        {platform::kWmSysCommand, platform::kScMonitorPower, 1},
+        {platform::kWmNcHitTest, 0, platform::kHtClient},
+        {platform::kWmPowerBroadcast, platform::kPbtQuerySuspend, 1},
+        {platform::kWmPowerBroadcast, platform::kPbtResumeSuspend, 1},
+        {platform::kWmSetCursor, 0, 1},
+    };
+    platform::SendMessage(hwnd, platform::kWmCommand,
+                          platform::MakeWParam(kCmdToggleFullscreen, 1), 0);
+    ASSERT_FALSE(app.Windowed());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(platform::SendMessage(hwnd, c.message, c.wParam, 0), c.fullscreen);
+    }
+    // Windowed, the system's own handling answers the window commands.
+    platform::SendMessage(hwnd, platform::kWmCommand,
+                          platform::MakeWParam(kCmdToggleFullscreen, 1), 0);
+    ASSERT_TRUE(app.Windowed());
+    EXPECT_EQ(platform::SendMessage(hwnd, platform::kWmSysCommand, platform::kScKeyMenu, 0), 0);
+
+    platform::MinMaxInfo info;
+    platform::SendMessage(hwnd, platform::kWmGetMinMaxInfo, 0,
+                          reinterpret_cast<platform::LParam>(&info));
+    EXPECT_EQ(info.minTrackSize.x, 100);
+    EXPECT_EQ(info.minTrackSize.y, 100);
+
+    // Escape's command closes the window through the close message.
+    platform::SendMessage(hwnd, platform::kWmCommand, platform::MakeWParam(kCmdExit, 1), 0);
+    EXPECT_EQ(app.MainWindow(), platform::kNoWindow);
+    EXPECT_EQ(app.slots.back(), "Shutdown");
+    EXPECT_EQ(app.Run(), 0);
+}
+
+} // namespace
