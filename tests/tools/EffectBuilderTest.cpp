@@ -189,6 +189,30 @@ TEST(EffectBuilderTest, BrokenGlslFailsWithFileAndLine) {
     EXPECT_TRUE(fs::exists(program.path / "Shader/Good.fxo"));
 }
 
+TEST(EffectBuilderTest, StagesOfAPassMustLink) {
+    ScratchFolder content;
+    ScratchFolder program;
+    content.Write("Shader/Mismatch.fx", R"(technique T {
+    pass P {
+        vertex {
+            in vec4 a_position;
+            out vec4 v_texcoord0;
+            void main() { gl_Position = a_position; v_texcoord0 = a_position; }
+        }
+        fragment {
+            in vec2 v_texcoord0;
+            layout(location = 0) out vec4 o_color0;
+            void main() { o_color0 = v_texcoord0.xyxy; }
+        }
+    }
+}
+)");
+    std::string report;
+    EXPECT_FALSE(BuildEffects(program.path.string(), content.path.string(), report));
+    EXPECT_NE(report.find("Mismatch.fx: error: Linking"), std::string::npos) << report;
+    EXPECT_NE(report.find("v_texcoord0"), std::string::npos) << report;
+}
+
 TEST(EffectBuilderTest, SyntaxErrorFailsWithFileAndLine) {
     ScratchFolder content;
     ScratchFolder program;

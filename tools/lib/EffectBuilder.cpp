@@ -93,16 +93,29 @@ std::string RewriteMessages(const std::string& output, const std::string& file) 
     std::istringstream lines(output);
     std::string line;
     std::string result;
+    bool inError = false;
     while (std::getline(lines, line)) {
         const std::string prefix = "ERROR: ";
         if (line.compare(0, prefix.size(), prefix) != 0) {
+            // An indented line continues the message before it.
+            if (inError && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+                result += file + ": note:" + line + "\n";
+            } else {
+                inError = false;
+            }
             continue;
         }
+        inError = true;
         std::string rest = line.substr(prefix.size());
         const size_t colon = rest.find(':');
         const size_t second = colon == std::string::npos ? colon : rest.find(':', colon + 1);
-        if (second != std::string::npos && rest.compare(0, colon, "0") == 0) {
-            const std::string number = rest.substr(colon + 1, second - colon - 1);
+        // "<source>:<line>:": the source is "0" for one stage, the scratch file's name when
+        // two are linked; either way the line is the effect source's.
+        const std::string number =
+            second == std::string::npos ? "" : rest.substr(colon + 1, second - colon - 1);
+        const bool located =
+            !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+        if (located) {
             result += file + ":" + number + ": error:" + rest.substr(second + 1) + "\n";
         } else if (rest.find("compilation errors") == std::string::npos &&
                    rest.find("compilation terminated") == std::string::npos) {
@@ -119,12 +132,17 @@ bool CheckTechniques(const EffectSource& source, const std::string& file, std::s
         for (size_t p = 0; p < technique.passes.size(); ++p) {
             const platform::fx::PassDesc& pass = technique.passes[p];
             const SourcePass& lines = source.techniques[t].passes[p];
+            // A full pass is compiled and linked as one program; a fragment-only pass meets
+            // the device's own vertex stage, so only its fragment stage can be checked here.
+            std::vector<GlslStage> stages;
             if (!pass.vertexGlsl.empty()) {
-                ok = CheckGlslStage("vert", pass.vertexGlsl, lines.vertexLine, file, report) && ok;
+                stages.push_back({"vert", pass.vertexGlsl, lines.vertexLine});
             }
             if (!pass.fragmentGlsl.empty()) {
-                ok = CheckGlslStage("frag", pass.fragmentGlsl, lines.fragmentLine, file, report) &&
-                     ok;
+                stages.push_back({"frag", pass.fragmentGlsl, lines.fragmentLine});
+            }
+            if (!stages.empty()) {
+                ok = CheckGlslStages(stages, file, report) && ok;
             }
         }
     }
@@ -133,20 +151,36 @@ bool CheckTechniques(const EffectSource& source, const std::string& file, std::s
 
 } // namespace
 
-bool CheckGlslStage(const std::string& stage, const std::string& body, int firstLine,
-                    const std::string& file, std::string& report) {
-    char name[] = "/tmp/pelagon-glsl-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) {
+bool CheckGlslStages(const std::vector<GlslStage>& stages, const std::string& file,
+                     std::string& report) {
+    std::vector<std::string> args = {"glslangValidator"};
+    if (stages.size() > 1) {
+        args.push_back("-l");
+    }
+    std::vector<std::string> scratch;
+    bool ok = true;
+    for (const GlslStage& stage : stages) {
+        std::string name = "/tmp/pelagon-glsl-XXXXXX." + stage.stage;
+        const int fd = mkstemps(name.data(), static_cast<int>(stage.stage.size()) + 1);
+        if (fd < 0) {
+            ok = false;
+            break;
+        }
+        scratch.push_back(name);
+        const std::string text = platform::fx::GlslStageSource(stage.body, stage.firstLine);
+        ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ok;
+        close(fd);
+        args.push_back(name);
+    }
+    std::string output;
+    const int status = ok ? RunCaptured(args, output) : -1;
+    for (const std::string& name : scratch) {
+        unlink(name.c_str());
+    }
+    if (!ok) {
         report += file + ": error: cannot make a scratch file for the GLSL check\n";
         return false;
     }
-    const std::string text = platform::fx::GlslStageSource(body, firstLine);
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    std::string output;
-    const int status = written ? RunCaptured({"glslangValidator", "-S", stage, name}, output) : -1;
-    unlink(name);
     if (status < 0) {
         report += file + ": error: glslangValidator could not be run (package glslang-tools)\n";
         return false;
