@@ -1,20 +1,16 @@
 #pragma once
 
 #include "platform/base/Result.h"
+#include "services/DeviceListener.h"
 #include "services/Texture.h"
 
 #include <map>
 #include <string>
 
-namespace platform::gfx {
-class Device;
-struct SurfaceDesc;
-}
-
 // The scene's texture store: remembers every live scene or model texture by the file name it
 // was asked for, through weak handles, so that a texture used by many models is made once and
 // freed when its last user lets go. One instance, made on first use, destroyed at exit.
-class TextureStore {
+class TextureStore : public DeviceEventListener {
 public:
     static TextureStore& Instance();
 
@@ -28,15 +24,15 @@ public:
     void Clear();
     size_t Count() const { return textures_.size(); }
 
-    // Device events (the store is a device event listener of the scene). The textures live in
-    // the managed pool, so only destruction matters: it forgets every name. All return 0.
-    platform::HResult OnCreateDevice(platform::gfx::Device* device) { return platform::kOk; }
-    platform::HResult OnDestroyDevice();
+    // Device events (the scene graph registers the store). The textures live in the managed
+    // pool, so only destruction matters: it forgets every name. All return 0.
+    platform::HResult OnCreateDevice(platform::gfx::Device* device) override { return ReturnZero(); }
+    platform::HResult OnDestroyDevice() override;
     platform::HResult OnResetDevice(platform::gfx::Device* device,
-                                    const platform::gfx::SurfaceDesc* backBuffer) {
-        return platform::kOk;
+                                    const platform::gfx::SurfaceDesc* backBuffer) override {
+        return ReturnZero();
     }
-    platform::HResult OnLostDevice() { return platform::kOk; }
+    platform::HResult OnLostDevice() override { return ReturnZero(); }
 
 private:
     TextureStore() = default;
