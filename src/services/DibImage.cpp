@@ -59,7 +59,11 @@ uint8_t* DibBits(PackedDib& dib) {
 }
 
 uint8_t* DibRowAddress(PackedDib& dib, int32_t row) {
-    uint8_t* bits = DibBits(dib);
+    return const_cast<uint8_t*>(DibRowAddress(static_cast<const PackedDib&>(dib), row));
+}
+
+const uint8_t* DibRowAddress(const PackedDib& dib, int32_t row) {
+    const uint8_t* bits = DibBits(dib);
     if (bits == nullptr) {
         return nullptr;
     }

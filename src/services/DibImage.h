@@ -26,6 +26,7 @@ const uint8_t* DibBits(const PackedDib& dib);
 // Row r counted from the top (bottom-up DIBs: bits + row size x (height - r - 1); top-down
 // ones: bits + row size x r); null outside the rows or the block.
 uint8_t* DibRowAddress(PackedDib& dib, int32_t row);
+const uint8_t* DibRowAddress(const PackedDib& dib, int32_t row);
 
 // The whole DIB with its top-left at (x, y) of the DC.
 bool DrawDib(platform::Dc& dc, int32_t x, int32_t y, const PackedDib& dib);

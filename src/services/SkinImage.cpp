@@ -48,7 +48,7 @@ int32_t SkinImage::ClampFrame(int32_t frame) const {
 }
 
 const uint8_t* SkinImage::FrameRow(int32_t frame, int32_t row) const {
-    return DibRowAddress(const_cast<PackedDib&>(dib_), frame * GetFrameHeight() + row);
+    return DibRowAddress(dib_, frame * GetFrameHeight() + row);
 }
 
 MemoryBitmap& SkinImage::PrepareBitmap(int32_t width, int32_t height) {

@@ -3,6 +3,7 @@
 #include "platform/gdi/Dib.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -43,20 +44,24 @@ const RasterOp* FindOp(uint32_t code) {
 // surfaces; returns false when nothing does.
 bool ClipCopy(const Rect& destinationBounds, const Rect& sourceBounds, int32_t& x, int32_t& y,
               int32_t& width, int32_t& height, int32_t& sourceX, int32_t& sourceY) {
-    const int32_t left = std::max({0, destinationBounds.left - x, sourceBounds.left - sourceX});
-    const int32_t top = std::max({0, destinationBounds.top - y, sourceBounds.top - sourceY});
-    const int32_t right = std::min({width, destinationBounds.right - x, sourceBounds.right - sourceX});
-    const int32_t bottom =
-        std::min({height, destinationBounds.bottom - y, sourceBounds.bottom - sourceY});
+    // In 64 bits, so that no placement can overflow.
+    const int64_t left = std::max<int64_t>({0, int64_t{destinationBounds.left} - x,
+                                            int64_t{sourceBounds.left} - sourceX});
+    const int64_t top = std::max<int64_t>({0, int64_t{destinationBounds.top} - y,
+                                           int64_t{sourceBounds.top} - sourceY});
+    const int64_t right = std::min<int64_t>({width, int64_t{destinationBounds.right} - x,
+                                             int64_t{sourceBounds.right} - sourceX});
+    const int64_t bottom = std::min<int64_t>({height, int64_t{destinationBounds.bottom} - y,
+                                              int64_t{sourceBounds.bottom} - sourceY});
     if (right <= left || bottom <= top) {
         return false;
     }
-    x += left;
-    y += top;
-    sourceX += left;
-    sourceY += top;
-    width = right - left;
-    height = bottom - top;
+    x = static_cast<int32_t>(x + left);
+    y = static_cast<int32_t>(y + top);
+    sourceX = static_cast<int32_t>(sourceX + left);
+    sourceY = static_cast<int32_t>(sourceY + top);
+    width = static_cast<int32_t>(right - left);
+    height = static_cast<int32_t>(bottom - top);
     return true;
 }
 
@@ -151,8 +156,8 @@ bool BitBlt(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t height
     if (rasterOp->needsSource && from == nullptr) {
         return false;
     }
-    const Rect sourceBounds = from != nullptr ? from->Bounds() : Rect{INT32_MIN / 2, INT32_MIN / 2,
-                                                                       INT32_MAX / 2, INT32_MAX / 2};
+    const Rect sourceBounds =
+        from != nullptr ? from->Bounds() : Rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
     if (!ClipCopy(target->Bounds(), sourceBounds, x, y, width, height, sourceX, sourceY)) {
         return true;
     }

@@ -3,6 +3,7 @@
 #include "platform/gdi/LittleEndian.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -270,12 +271,19 @@ int Region::Combine(const Region& a, const Region& b, int mode) {
 }
 
 int Region::Offset(int32_t dx, int32_t dy) {
-    for (Rect& rect : rects_) {
-        rect.left += dx;
-        rect.right += dx;
-        rect.top += dy;
-        rect.bottom += dy;
+    // Coordinates stop at the ends of the 32-bit range (a region read from a file may lie
+    // anywhere); rectangles squeezed empty there are dropped.
+    auto move = [](int32_t value, int32_t by) {
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(static_cast<int64_t>(value) + by, INT32_MIN, INT32_MAX));
+    };
+    std::vector<Rect> moved;
+    moved.reserve(rects_.size());
+    for (const Rect& rect : rects_) {
+        moved.push_back(Rect{move(rect.left, dx), move(rect.top, dy), move(rect.right, dx),
+                             move(rect.bottom, dy)});
     }
+    *this = FromRects(moved);
     return Kind();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -70,6 +71,12 @@ TEST(BlitTest, RasterOperations) {
     Dc dc(&target);
     EXPECT_FALSE(platform::BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, platform::kSrcCopy));
     EXPECT_FALSE(platform::BitBlt(dc, 0, 0, 1, 1, &dc, 0, 0, 0x12345678u));
+    // Places far off the surfaces copy nothing.
+    EXPECT_TRUE(platform::BitBlt(dc, INT32_MIN, 0, INT32_MAX, 1, &dc, INT32_MAX, 0,
+                                 platform::kSrcCopy));
+    EXPECT_TRUE(platform::BitBlt(dc, INT32_MAX, INT32_MAX, 5, 5, nullptr, 0, 0,
+                                 platform::kDstInvert));
+    EXPECT_EQ(target.GetPixel(0, 0), 0u);
 }
 
 TEST(BlitTest, OverlappingCopyWithinOneSurface) {

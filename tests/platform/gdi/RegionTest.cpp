@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -81,6 +82,14 @@ TEST(RegionTest, RegionDataRoundTrips) {
     Region back;
     ASSERT_TRUE(back.SetRegionData(data.data(), data.size()));
     EXPECT_EQ(back, region);
+
+    // Data may place a region at the end of the coordinate range; moving it stops there.
+    Region far(Rect{INT32_MAX - 10, 0, INT32_MAX, 5});
+    far.Offset(20, 0);
+    EXPECT_TRUE(far.IsEmpty());
+    Region edge(Rect{INT32_MAX - 10, 0, INT32_MAX, 5});
+    edge.Offset(5, INT32_MIN);
+    EXPECT_EQ(edge.Rects(), std::vector<Rect>({{INT32_MAX - 5, INT32_MIN, INT32_MAX, INT32_MIN + 5}}));
 }
 
 TEST(RegionTest, MalformedRegionDataIsRefused) {
