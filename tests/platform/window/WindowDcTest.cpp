@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowTestSupport.h"
+#include "platform/window/CursorImage.h"
 #include "platform/window/WindowDc.h"
 #include "platform/window/WindowSearch.h"
 
@@ -74,6 +75,19 @@ TEST(WindowDcTest, ShapeKeepsOnlyTheGivenRectangles) {
     EXPECT_EQ(shape[0].width, 100);
     XFree(shape);
     XCloseDisplay(display);
+}
+
+TEST(CursorImageTest, ArrowIsOutlinedWithItsTipAtTheHotSpot) {
+    MemorySurface image;
+    Point hotSpot{9, 9};
+    ASSERT_TRUE(GetCursorImage(kArrowCursor, image, hotSpot));
+    EXPECT_EQ(image.Width(), 32);
+    EXPECT_EQ(image.Height(), 32);
+    EXPECT_EQ(hotSpot, (Point{0, 0}));
+    EXPECT_EQ(image.GetPixel(0, 0), 0xFF000000u);  // tip: outline
+    EXPECT_EQ(image.GetPixel(1, 5), 0xFFFFFFFFu);  // body
+    EXPECT_EQ(image.GetPixel(20, 20), 0u);         // outside: transparent
+    EXPECT_FALSE(GetCursorImage(kNoCursor, image, hotSpot));
 }
 
 TEST(WindowDcTest, ContextOfAMissingWindowIsInvalid) {
