@@ -23,8 +23,10 @@ struct SharedSurface {
         dc.SetTextColor(0xFFFFFF);
         dc.SetBkColor(0);
         dc.SetBkMode(platform::kTransparent);
-        spaceWidth = dc.Font()->Measure(" ", 1).width;
-        lineHeight = dc.Font()->Measure("Wg", 2).height;
+        if (const std::shared_ptr<platform::TextFont> font = dc.Font()) {
+            spaceWidth = font->Measure(" ", 1).width;
+            lineHeight = font->Measure("Wg", 2).height;
+        }
     }
 };
 
@@ -123,6 +125,10 @@ void GlyphText::BuildAtlas(platform::gfx::Device* device, const char* text, int3
     platform::Dc& dc = g_shared->dc;
     const std::shared_ptr<platform::TextFont> oldFont = dc.SelectFont(font);
     const std::shared_ptr<platform::TextFont> firstFont = dc.Font();
+    if (!firstFont) {
+        dc.SelectFont(oldFont);
+        return;
+    }
     auto fontOf = [&](uint16_t code) { return code >= 0x80 && doubleByte_ ? secondFont : firstFont; };
 
     // Pen positions of the records, in pixels.

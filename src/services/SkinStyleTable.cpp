@@ -98,7 +98,8 @@ int32_t SkinStyleTable::DrawText(platform::Dc& dc, const char* text, const platf
     const int oldMode = dc.SetBkMode(platform::kTransparent);
     const uint32_t oldColor = dc.SetTextColor(color);
     const std::shared_ptr<platform::TextFont> oldFont = dc.SelectFont(GetFont(font));
-    const int32_t width = dc.Font()->Measure(text, std::strlen(text)).width;
+    const std::shared_ptr<platform::TextFont> selected = dc.Font();
+    const int32_t width = selected ? selected->Measure(text, std::strlen(text)).width : 0;
     platform::Rect area = rect;
     if (width < rect.Width() || (format & platform::kDtEndEllipsis) != 0) {
         platform::DrawText(dc, text, -1, area,
