@@ -107,7 +107,29 @@ HResult NullDevice::DoCompileShader(CoreShader* shader) {
 }
 
 HResult NullDevice::DoSetCursor(uint32_t hotX, uint32_t hotY, CoreSurface* bitmap) {
+    const PixelStore* store = bitmap->Store();
+    const SurfaceDesc& desc = bitmap->Desc();
+    cursor_.width = desc.width;
+    cursor_.height = desc.height;
+    cursor_.hotX = hotX;
+    cursor_.hotY = hotY;
+    cursor_.pixels.assign(static_cast<size_t>(desc.width) * desc.height, 0);
+    for (uint32_t y = 0; y < desc.height; ++y) {
+        std::memcpy(&cursor_.pixels[static_cast<size_t>(y) * desc.width],
+                    &store->bytes[static_cast<size_t>(y) * store->pitch], desc.width * 4u);
+    }
     return kOk;
+}
+
+HResult NullDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format,
+                                                Pool pool, Surface** surface) {
+    if (Failed(surfaceRefusal_)) {
+        if (surface) {
+            *surface = nullptr;
+        }
+        return surfaceRefusal_;
+    }
+    return DeviceCore::CreateOffscreenPlainSurface(width, height, format, pool, surface);
 }
 
 NullDirect3D::NullDirect3D() : CoreDirect3D(NullAdapters()) {}

@@ -48,6 +48,22 @@ public:
     void ClearRecord();
     uint32_t Presents() const { return presents_; }
 
+    // The image of the last SetCursorProperties that the device took, copied as Direct3D copies
+    // it: A8R8G8B8 pixels row by row.
+    struct CursorImage {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint32_t hotX = 0;
+        uint32_t hotY = 0;
+        std::vector<uint32_t> pixels;
+    };
+    const CursorImage& Cursor() const { return cursor_; }
+    // Test hook: while result is a failure, CreateOffscreenPlainSurface refuses with it.
+    void RefuseSurfaces(HResult result) { surfaceRefusal_ = result; }
+
+    HResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
+                                        Surface** surface) override;
+
 protected:
     ~NullDevice() override;
     HResult DoClear(const std::vector<Rect>& rects, uint32_t flags, uint32_t color, float z,
@@ -69,6 +85,8 @@ private:
     std::vector<RecordedCall> calls_;
     std::vector<RecordedDraw> draws_;
     uint32_t presents_ = 0;
+    CursorImage cursor_;
+    HResult surfaceRefusal_ = kOk;
 };
 
 // The null Direct3D object: one adapter with the OpenGL device's formats and caps, display
