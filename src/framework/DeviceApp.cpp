@@ -901,7 +901,7 @@ HResult DeviceApp::ApplyDisplayMode() {
     return kOk;
 }
 
-int DeviceApp::RunDeviceSettingsDialog(DeviceSettings&) {
+int DeviceApp::ShowDeviceSettingsDialog(DeviceSettingsDialog&) {
     return kIdCancel;
 }
 
@@ -909,11 +909,11 @@ HResult DeviceApp::ChooseDeviceByDialog() {
     if (!windowed && Failed(SwitchWindowedFullscreen())) {
         return ShowError(kAppErrResetFailed, kErrorFatal);
     }
-    DeviceSettings copy = settings;
-    if (RunDeviceSettingsDialog(copy) != kIdOk) {
+    DeviceSettingsDialog dialog(enumeration, settings);
+    if (ShowDeviceSettingsDialog(dialog) != kIdOk) {
         return kOk;
     }
-    settings = copy;
+    settings = dialog.Settings();
     windowed = settings.windowed;
     ReleaseDevice();
     const HResult hr = CreateDevice();

@@ -2,6 +2,7 @@
 
 #include "framework/DeviceEnumeration.h"
 #include "framework/DeviceSettings.h"
+#include "framework/DeviceSettingsDialog.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Result.h"
 #include "platform/gfx/Device.h"
@@ -141,9 +142,10 @@ protected:
     bool clipCursorWhenFullscreen = false;
     bool startFullscreen = false;
 
-    // The "Direct3D Settings" dialog over a copy of the settings; returns the button that ended
-    // it (kIdOk takes the copy). This system has no such dialog window: it cancels.
-    virtual int RunDeviceSettingsDialog(DeviceSettings& copy);
+    // The window of the "Direct3D Settings" dialog: lets the user work the dialog's boxes and
+    // returns the button that ended it (kIdOk takes the dialog's copy of the settings). This
+    // system has no such window: it cancels.
+    virtual int ShowDeviceSettingsDialog(DeviceSettingsDialog& dialog);
 
     // The drawing back end the Direct3D object is made with.
     platform::gfx::Backend gfxBackend = platform::gfx::Backend::Default;

@@ -199,8 +199,8 @@ TEST_F(DeviceAppTest, AltEnterSwitchesExceptInConfigureMode) {
     platform::SendMessage(app.MainWindow(), platform::kWmCommand, altEnter, 0);
     EXPECT_FALSE(app.Windowed());
     EXPECT_EQ(app.Settings().InUse().displayMode.width, 1280u); // the desktop mode
-    EXPECT_EQ(app.slots, (Slots{"SetWindowStyleForMode", "LoseDeviceObjects",
-                                "ResetDeviceObjects"}));
+    EXPECT_EQ(app.slots,
+              (Slots{"SetWindowStyleForMode", "LoseDeviceObjects", "ResetDeviceObjects"}));
     EXPECT_TRUE(app.IsActive());
 
     platform::SendMessage(app.MainWindow(), platform::kWmCommand, altEnter, 0);
@@ -231,19 +231,14 @@ TEST_F(DeviceAppTest, PauseCountsAndStopsTheTimer) {
 
 namespace {
 
-// A settings dialog that answers OK with the reference device chosen.
+// A settings dialog window whose user chooses the reference device and answers as told.
 class DialogApp : public TestApp {
 public:
-    int RunDeviceSettingsDialog(DeviceSettings& copy) override {
-        const DeviceCombo* current = copy.windowedSet.deviceCombo;
-        for (const DeviceInfo& info : copy.windowedSet.adapterInfo->devices) {
-            for (const DeviceCombo& combo : info.combos) {
-                if (info.devType == platform::gfx::DevTypeRef && combo.windowed &&
-                    combo.adapterFormat == current->adapterFormat &&
-                    combo.backBufferFormat == current->backBufferFormat) {
-                    copy.windowedSet.deviceInfo = &info;
-                    copy.windowedSet.deviceCombo = &combo;
-                }
+    int ShowDeviceSettingsDialog(DeviceSettingsDialog& dialog) override {
+        const DeviceSettingsDialog::ComboBox& devices = dialog.Combo(DeviceSettingsDialog::kDevice);
+        for (size_t i = 0; i < devices.texts.size(); ++i) {
+            if (devices.texts[i] == "D3DDEVTYPE_REF") {
+                dialog.Select(DeviceSettingsDialog::kDevice, static_cast<int>(i));
             }
         }
         return answer;
@@ -263,9 +258,9 @@ TEST_F(DeviceAppTest, SettingsDialogChangesTheDeviceOnlyOnOk) {
     app.answer = 1; // OK
     EXPECT_EQ(app.ChooseDeviceByDialog(), platform::kOk);
     EXPECT_EQ(app.Settings().InUse().deviceInfo->devType, platform::gfx::DevTypeRef);
-    EXPECT_EQ(app.slots, (Slots{"LoseDeviceObjects", "DestroyDeviceObjects",
-                                "SetWindowStyleForMode", "CreateDeviceObjects",
-                                "ResetDeviceObjects"}));
+    EXPECT_EQ(app.slots,
+              (Slots{"LoseDeviceObjects", "DestroyDeviceObjects", "SetWindowStyleForMode",
+                     "CreateDeviceObjects", "ResetDeviceObjects"}));
     CloseAndDrain(app);
 }
 
@@ -315,16 +310,16 @@ TEST_F(DeviceAppTest, FullscreenSwallowsWindowCommands) {
         {platform::kWmPowerBroadcast, platform::kPbtResumeSuspend, 1},
         {platform::kWmSetCursor, 0, 1},
     };
-    platform::SendMessage(hwnd, platform::kWmCommand,
-                          platform::MakeWParam(kCmdToggleFullscreen, 1), 0);
+    platform::SendMessage(hwnd, platform::kWmCommand, platform::MakeWParam(kCmdToggleFullscreen, 1),
+                          0);
     ASSERT_FALSE(app.Windowed());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(platform::SendMessage(hwnd, c.message, c.wParam, 0), c.fullscreen);
     }
     // Windowed, the system's own handling answers the window commands.
-    platform::SendMessage(hwnd, platform::kWmCommand,
-                          platform::MakeWParam(kCmdToggleFullscreen, 1), 0);
+    platform::SendMessage(hwnd, platform::kWmCommand, platform::MakeWParam(kCmdToggleFullscreen, 1),
+                          0);
     ASSERT_TRUE(app.Windowed());
     EXPECT_EQ(platform::SendMessage(hwnd, platform::kWmSysCommand, platform::kScKeyMenu, 0), 0);
 
