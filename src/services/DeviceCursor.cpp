@@ -1,6 +1,8 @@
 #include "services/DeviceCursor.h"
 
 #include "app/AppGlobals.h"
+#include "platform/gdi/MemorySurface.h"
+#include "platform/window/CursorImage.h"
 #include "platform/xfile/PixelLoad.h"
 #include "platform/xfile/TextureFile.h"
 
@@ -12,33 +14,6 @@ using platform::Point;
 
 namespace {
 
-// The standard arrow, drawn row by row from its tip: 'B' black, 'W' white, anything else
-// transparent. Rows and columns beyond the drawing are transparent.
-constexpr uint32_t kArrowSide = 32;
-// clang-format off
-const char* const kArrowRows[] = {
-    "B",
-    "BB",
-    "BWB",
-    "BWWB",
-    "BWWWB",
-    "BWWWWB",
-    "BWWWWWB",
-    "BWWWWWWB",
-    "BWWWWWWWB",
-    "BWWWWWWWWB",
-    "BWWWWWWWWWB",
-    "BWWWWWWBBBBB",
-    "BWWWBWWB",
-    "BWWBBWWB",
-    "BWB  BWWB",
-    "BB   BWWB",
-    "B     BWWB",
-    "      BWWB",
-    "       BB",
-};
-// clang-format on
-
 // The mark: bit 15 - x of row y's mask marks column x of row y.
 constexpr uint32_t kWatermarkWidth = 12;
 constexpr uint16_t kWatermarkRows[] = {0xCCC0, 0xA2A0, 0xA4A0, 0xA2A0, 0xCCC0};
@@ -46,28 +21,6 @@ constexpr uint32_t kWatermarkColor = 0xFF808080u;
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 constexpr uint32_t kWhite = 0x00FFFFFFu;
-
-CursorIcon MakeArrow() {
-    CursorIcon arrow;
-    arrow.width = kArrowSide;
-    arrow.maskHeight = 2 * kArrowSide;
-    arrow.mask.assign(static_cast<size_t>(arrow.width) * arrow.maskHeight, 0);
-    // Upper half: set (transparent) everywhere but under the drawing; lower half: the image.
-    std::memset(arrow.mask.data(), 1, static_cast<size_t>(kArrowSide) * kArrowSide);
-    uint32_t y = 0;
-    for (const char* row : kArrowRows) {
-        for (uint32_t x = 0; row[x] != '\0'; ++x) {
-            bool black = row[x] == 'B';
-            bool white = row[x] == 'W';
-            if (black || white) {
-                arrow.mask[static_cast<size_t>(y) * kArrowSide + x] = 0;
-                arrow.mask[static_cast<size_t>(y + kArrowSide) * kArrowSide + x] = white ? 1 : 0;
-            }
-        }
-        ++y;
-    }
-    return arrow;
-}
 
 // The icon's image as the device cursor takes it: A8R8G8B8 pixels row by row.
 std::vector<uint32_t> CursorPixels(const CursorIcon& icon) {
@@ -163,13 +116,18 @@ CursorIcon CursorIcon::FromArgb(uint32_t width, uint32_t height, const uint32_t*
     return icon;
 }
 
-const CursorIcon& StandardArrowCursor() {
-    static const CursorIcon arrow = MakeArrow();
-    return arrow;
+CursorIcon CursorIconOf(platform::CursorHandle cursor) {
+    platform::MemorySurface image;
+    Point hotSpot;
+    if (!platform::GetCursorImage(cursor, image, hotSpot)) {
+        return CursorIcon();
+    }
+    return CursorIcon::FromArgb(static_cast<uint32_t>(image.Width()),
+                                static_cast<uint32_t>(image.Height()), image.Pixels(), hotSpot);
 }
 
-const CursorIcon& ClassCursor(platform::Hwnd window) {
-    return StandardArrowCursor();
+CursorIcon ClassCursor(platform::Hwnd window) {
+    return CursorIconOf(platform::kArrowCursor);
 }
 
 HResult CreateDeviceCursor(gfx::Device* device, const CursorIcon& cursor, bool watermark) {

@@ -4,6 +4,7 @@
 #include "platform/base/Result.h"
 #include "platform/gfx/Device.h"
 #include "platform/window/Messages.h"
+#include "platform/window/Window.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,13 +36,13 @@ struct CursorIcon {
                                platform::Point hotSpot);
 };
 
-// The system's standard arrow: a monochrome 32 x 32 cursor, black outline around a white
-// fill, hot spot at its tip (0, 0).
-const CursorIcon& StandardArrowCursor();
+// The icon of a cursor of the window system, from its picture and hot spot; an icon that is
+// not valid for kNoCursor.
+CursorIcon CursorIconOf(platform::CursorHandle cursor);
 
-// The cursor of a window's class. Window classes of this system carry no cursor of their own
-// and every one shows the arrow, so this is the standard arrow for any window.
-const CursorIcon& ClassCursor(platform::Hwnd window);
+// The cursor of a window's class. Window classes carry no cursor of their own here and every
+// window shows the system's arrow, so this is the arrow's icon for any window.
+CursorIcon ClassCursor(platform::Hwnd window);
 
 // The device-cursor helpers. Every one fails with kErrInvalidCall while there is no g_device,
 // and otherwise returns the first failure of the device, with nothing left allocated.

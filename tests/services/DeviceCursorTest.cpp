@@ -153,7 +153,7 @@ TEST_F(DeviceCursorTest, MarkIsCutToASmallCursor) {
                                      0xFF90A0B4u, 0xFF102035u, 0xFF90A0B6u, 0xFF102037u}));
 }
 
-TEST_F(DeviceCursorTest, ClassCursorIsTheStandardArrow) {
+TEST_F(DeviceCursorTest, ClassCursorIsTheSystemArrow) {
     gfx::Surface* surface = nullptr;
     Point hot{-1, -1};
     ASSERT_EQ(CreateCursorSurfaceFromClass(&surface, &hot, platform::kNoWindow), platform::kOk);
@@ -297,7 +297,8 @@ TEST_F(DeviceCursorTest, BrokenIconsAreRefusedBeforeTheDeviceIsAsked) {
     oneRowMonochrome.width = 4;
     oneRowMonochrome.maskHeight = 1;
     oneRowMonochrome.mask.assign(4, 0);
-    for (const CursorIcon* icon : {&empty, &shortMask, &shortColor, &oneRowMonochrome}) {
+    CursorIcon noCursor = CursorIconOf(platform::kNoCursor);
+    for (const CursorIcon* icon : {&empty, &shortMask, &shortColor, &oneRowMonochrome, &noCursor}) {
         gfx::Surface* surface = nullptr;
         Point hot;
         EXPECT_EQ(CreateCursorSurfaceFromIcon(&surface, &hot, *icon), platform::kFail);
@@ -311,7 +312,7 @@ TEST(DeviceCursorWithoutDevice, EveryHelperIsAnInvalidCall) {
     ASSERT_EQ(g_device, nullptr);
     gfx::Surface* surface = reinterpret_cast<gfx::Surface*>(1);
     Point hot;
-    EXPECT_EQ(CreateCursorSurfaceFromIcon(&surface, &hot, StandardArrowCursor()),
+    EXPECT_EQ(CreateCursorSurfaceFromIcon(&surface, &hot, ClassCursor(platform::kNoWindow)),
               gfx::kErrInvalidCall);
     EXPECT_EQ(surface, nullptr);
     EXPECT_EQ(CreateCursorSurfaceFromClass(&surface, &hot, platform::kNoWindow),
@@ -333,7 +334,8 @@ TEST(DeviceCursorWithoutDevice, EveryHelperIsAnInvalidCall) {
     ASSERT_EQ(d3d->CreateDevice(0, gfx::DevTypeHal, nullptr, gfx::CreateHardwareVertexProcessing,
                                 &pp, &device),
               platform::kOk);
-    EXPECT_EQ(CreateDeviceCursor(device, StandardArrowCursor(), true), gfx::kErrInvalidCall);
+    EXPECT_EQ(CreateDeviceCursor(device, ClassCursor(platform::kNoWindow), true),
+              gfx::kErrInvalidCall);
     EXPECT_EQ(gfx::AsNullDevice(device)->CountCalls("CreateOffscreenPlainSurface"), 0u);
     device->Release();
     d3d->Release();
