@@ -74,9 +74,6 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
         NotifyKey(codes.scanCode, down);
     }
     WindowRecord* record = FindRecordBySdlId(key.windowID);
-    if (record == nullptr) {
-        return;
-    }
     // Context bit: Alt held after this key's change (so the release of Alt itself has it clear).
     const bool alt = IsKeyDown(kVkMenu);
     // Alt turns keys into system keys, except together with Control (AltGr); F10 always is one.
@@ -97,6 +94,15 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
     }
     if (!down) {
         bits |= 1u << 31; // transition: released
+    }
+    if (record == nullptr) {
+        // No window to receive it (it went away): the key state still follows the key.
+        Msg msg;
+        msg.message = message;
+        msg.wParam = codes.virtualKey;
+        msg.lParam = static_cast<LParam>(static_cast<int32_t>(bits));
+        ApplyRetrieved(msg);
+        return;
     }
     QueueMessage(record->hwnd, message, codes.virtualKey,
                  static_cast<LParam>(static_cast<int32_t>(bits)));

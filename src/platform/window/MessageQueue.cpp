@@ -197,6 +197,8 @@ void SetSyncKey(uint32_t virtualKey, bool down) {
     queue.syncDown[virtualKey] = down;
 }
 
+} // namespace
+
 // The key state GetKeyState reports follows the messages as they are taken from the queue.
 void ApplyRetrieved(const Msg& msg) {
     switch (msg.message) {
@@ -247,6 +249,8 @@ void ApplyRetrieved(const Msg& msg) {
         break;
     }
 }
+
+namespace {
 
 void RunSentCalls() {
     QueueState& queue = Queue();

@@ -64,6 +64,10 @@ std::vector<Hwnd> WindowsNeedingPaint();
 WParam MouseKeyFlags();
 void SetMouseButton(WParam button, bool down);
 
+// Brings GetKeyState's state up to a key or button message (done as messages are taken; the
+// translation calls it for input that has no window of this process to go to).
+void ApplyRetrieved(const Msg& msg);
+
 // Key state kept by the translation (virtual keys), read by GetKeyState and accelerators.
 void SetKeyDown(uint32_t virtualKey, bool down);
 bool IsKeyDown(uint32_t virtualKey);

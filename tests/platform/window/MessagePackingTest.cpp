@@ -246,6 +246,24 @@ TEST_F(MessagePackingTest, CloseButtonClosesThroughTheSystemCommand) {
     EXPECT_EQ(got[2].message, kWmDestroy);
 }
 
+TEST_F(MessagePackingTest, AltF4ClosesThroughTheSystemCommand) {
+    const Hwnd hwnd = window.hwnd;
+    window.Clear();
+    for (SDL_Event event : {Key(id, SDL_SCANCODE_LALT, true), Key(id, SDL_SCANCODE_F4, true)}) {
+        SDL_PushEvent(&event);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !IsOwnWindow(hwnd); }));
+    std::vector<Msg> got = window.Only({kWmSysKeyDown, kWmSysCommand, kWmClose});
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got[1].wParam, kVkF4);
+    EXPECT_EQ(got[2].wParam, kScClose);
+    EXPECT_EQ(got[3].message, kWmClose);
+    // Alt is released after the window has gone: the key state still follows.
+    SDL_Event up = Key(id, SDL_SCANCODE_LALT, false);
+    SDL_PushEvent(&up);
+    EXPECT_TRUE(PumpUntil([] { return GetKeyState(kVkMenu) >= 0; }));
+}
+
 TEST_F(MessagePackingTest, TranslateMessageTypesTheCharacterBeforeLaterInput) {
     ExpectMessages(window,
                    {Key(id, SDL_SCANCODE_LSHIFT, true), Key(id, SDL_SCANCODE_Q, true),
