@@ -85,17 +85,9 @@ constexpr uint8_t kLetterScanCodes[26] = {
 
 struct Tables {
     std::array<KeyCodes, SDL_NUM_SCANCODES> byScancode{};
-    std::array<int, 256> byScanCode{};
-    std::array<int, 256> byVirtualKey{};
 
     void Add(int scancode, uint32_t virtualKey, uint32_t scanCode) {
         byScancode[scancode] = KeyCodes{virtualKey, scanCode};
-        if (byScanCode[scanCode & 0xFF] == 0) {
-            byScanCode[scanCode & 0xFF] = scancode;
-        }
-        if (byVirtualKey[virtualKey & 0xFF] == 0) {
-            byVirtualKey[virtualKey & 0xFF] = scancode;
-        }
     }
 
     Tables() {
@@ -127,14 +119,6 @@ KeyCodes KeyCodesForScancode(int sdlScancode) {
         return KeyCodes{};
     }
     return GetTables().byScancode[sdlScancode];
-}
-
-int ScancodeForScanCode(uint32_t scanCode) {
-    return scanCode < 256 ? GetTables().byScanCode[scanCode] : 0;
-}
-
-int ScancodeForVirtualKey(uint32_t virtualKey) {
-    return virtualKey < 256 ? GetTables().byVirtualKey[virtualKey] : 0;
 }
 
 } // namespace platform

@@ -13,9 +13,5 @@ struct KeyCodes {
 
 // The codes of an SDL scancode (US layout); {0, 0} for a key the system has no name for.
 KeyCodes KeyCodesForScancode(int sdlScancode);
-// The SDL scancode of a scan code as above, or 0 when none maps to it.
-int ScancodeForScanCode(uint32_t scanCode);
-// The SDL scancode of a virtual-key code, or 0 (tests and key-state queries use it).
-int ScancodeForVirtualKey(uint32_t virtualKey);
 
 } // namespace platform
