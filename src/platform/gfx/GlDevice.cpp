@@ -3,6 +3,7 @@
 #include "platform/gfx/GlWindowSeam.h"
 #include "platform/gfx/PixelFormats.h"
 #include "platform/gfx/ShaderInterface.h"
+#include "platform/gfx/VertexBlend.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -819,7 +820,7 @@ GLuint FixedStage(std::map<FixedFunctionKey, GLuint>& cache, const FixedFunction
 
 // ---- Drawing ----
 
-HResult GlDevice::DoDraw(const DrawCall& call) {
+HResult GlDevice::DoDraw(const DrawCall& original) {
     MakeCurrent();
     Impl& m = *impl_;
     const DeviceState& s = State();
@@ -919,6 +920,34 @@ HResult GlDevice::DoDraw(const DrawCall& call) {
     std::vector<VertexElement> elements = CurrentElements();
     CoreShader* vs = s.vertexShader.Get();
     CoreShader* ps = s.pixelShader.Get();
+
+    // Vertex blending runs on the CPU: the blended copy of stream 0 (in world space) draws
+    // like vertices from user memory, with an identity world transform.
+    DrawCall call = original;
+    std::vector<uint8_t> blended;
+    bool preBlended = false;
+    if (!vs && BlendingActive(s, elements)) {
+        const StreamBinding& b = s.streams[0];
+        const uint8_t* source = nullptr;
+        uint32_t stride = 0;
+        uint32_t count = 0;
+        if (call.userVertices) {
+            source = static_cast<const uint8_t*>(call.userVertices);
+            stride = call.userStride;
+            count = call.indexed ? call.minIndex + call.numVertices
+                                 : call.startVertex + call.vertexCount;
+        } else if (b.buffer && b.stride > 0) {
+            source = b.buffer->Bytes().data() + b.offset;
+            stride = b.stride;
+            count = (b.buffer->Length() - b.offset) / b.stride;
+        }
+        if (source && count > 0) {
+            BlendVertices(s, elements, source, stride, count, &blended);
+            call.userVertices = blended.data();
+            call.userStride = stride;
+            preBlended = true;
+        }
+    }
     ProgramKey pk;
     pk.key = MakeFixedFunctionKey(s, elements);
     pk.vertexShader = vs ? vs->Id() : 0;
@@ -982,7 +1011,7 @@ HResult GlDevice::DoDraw(const DrawCall& call) {
     const Matrix16& world = s.transforms[static_cast<size_t>(TransformSlot(TsWorld))];
     const Matrix16& view = s.transforms[static_cast<size_t>(TransformSlot(TsView))];
     const Matrix16& proj = s.transforms[static_cast<size_t>(TransformSlot(TsProjection))];
-    Matrix16 worldView = Multiply(world, view);
+    Matrix16 worldView = preBlended ? view : Multiply(world, view);
     if (program.worldView >= 0) {
         glUniformMatrix4fv(program.worldView, 1, GL_FALSE, worldView.data());
     }
@@ -1078,7 +1107,8 @@ HResult GlDevice::DoDraw(const DrawCall& call) {
     if (call.userVertices) {
         uint32_t vertices = call.indexed ? call.minIndex + call.numVertices
                                          : call.startVertex + call.vertexCount;
-        userBytes = vertices * call.userStride;
+        userBytes = preBlended ? static_cast<uint32_t>(blended.size())
+                               : vertices * call.userStride;
         glBindBuffer(GL_ARRAY_BUFFER, m.streamVertices);
         glBufferData(GL_ARRAY_BUFFER, userBytes, call.userVertices, GL_STREAM_DRAW);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/GlDevice.h"
 #include "platform/gfx/GlWindowSeam.h"
+#include "platform/window/SdlWindowAccess.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -118,7 +119,10 @@ protected:
 void SetSdlWindowResolver(SdlWindowResolver resolver) { g_resolver = resolver; }
 
 SDL_Window* ResolveSdlWindow(WindowHandle window) {
-    return g_resolver && window ? g_resolver(window) : nullptr;
+    if (!window) {
+        return nullptr;
+    }
+    return g_resolver ? g_resolver(window) : SdlWindowOfHandle(window);
 }
 
 Direct3D* CreateGlDirect3D() {

@@ -4,9 +4,9 @@
 
 struct SDL_Window;
 
-// How the OpenGL device finds the SDL window behind a window handle. The window layer installs
-// a resolver for its windows (made with SDL_WINDOW_OPENGL); without one, or when it answers
-// null, the device makes a hidden window of its own of the back buffer's size.
+// How the OpenGL device finds the SDL window behind a window handle: by default the window
+// layer's window of that handle (made with SDL_WINDOW_OPENGL); a resolver installed here takes
+// its place. When there is no window, the device makes a hidden one of the back buffer's size.
 namespace platform::gfx {
 
 using SdlWindowResolver = SDL_Window* (*)(WindowHandle window);

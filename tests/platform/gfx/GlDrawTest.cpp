@@ -9,12 +9,6 @@ using namespace platform::gfx;
 
 namespace {
 
-// Pre-transformed vertex with colour and one texture coordinate (0x144).
-struct ScreenVertex {
-    float x, y, z, rhw;
-    uint32_t color;
-    float u, v;
-};
 constexpr uint32_t kScreenFvf = FvfXyzRhw | FvfDiffuse | FvfTex1;
 
 // A quad covering pixels [x0, x1) x [y0, y1) with Direct3D's pixel centres.

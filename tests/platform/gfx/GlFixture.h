@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+// Pre-transformed vertex with colour and one texture coordinate (0x144).
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t color;
+    float u, v;
+};
+
 // A device of the OpenGL back end on a hidden window, with pixel readback of render targets.
 class GlDeviceTest : public ::testing::Test {
 protected:
