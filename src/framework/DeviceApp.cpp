@@ -9,6 +9,7 @@
 #include "platform/window/MessageQueue.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"
+#include "services/DeviceCursor.h"
 #include "services/UserSettings.h"
 
 using namespace platform;
@@ -278,6 +279,8 @@ HResult DeviceApp::CreateDevice() {
                                       adapter->identifier.description);
         ReadBackBufferDesc();
         if (!windowed && showCursorWhenFullscreen) {
+            // The cursor helpers work only once the application has published g_device.
+            CreateDeviceCursor(device, ClassCursor(mainWindow), true);
             device->ShowCursor(true);
         }
         if (clipCursorWhenFullscreen) {
