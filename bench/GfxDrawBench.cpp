@@ -232,8 +232,8 @@ void DrawMeshes(benchmark::State& state, bool glsl) {
 void FixedFunctionMeshes(benchmark::State& state) { DrawMeshes(state, false); }
 void GlslMeshes(benchmark::State& state) { DrawMeshes(state, true); }
 
-BENCHMARK(FixedFunctionMeshes)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(GlslMeshes)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(FixedFunctionMeshes)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GlslMeshes)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -246,3 +246,79 @@ TEST_F(GlDeviceTest, CpuBlendedMeshLandsWhereTheBoneMatricesPutIt) {
 }
 
 } // namespace
+
+namespace {
+
+struct LitVertex2 {
+    float x, y, z;
+    float nx, ny, nz;
+};
+
+void ExpectRectNear(const std::vector<uint32_t>& px, uint32_t expected) {
+    for (uint32_t y = 4; y < 60; y += 8) {
+        for (uint32_t x = 4; x < 60; x += 8) {
+            ASSERT_LE(ColorDistance(px[y * 64 + x], expected), 1)
+                << std::hex << px[y * 64 + x] << " vs " << expected;
+        }
+    }
+}
+
+// A full-screen square at depth 0.5 facing the viewer, drawn with the given light.
+std::vector<uint32_t> DrawLit(GlDeviceTest* test, Device* device, const Light& light,
+                              bool specular) {
+    const LitVertex2 quad[4] = {{-1, 1, 0.5f, 0, 0, -1},
+                                {1, 1, 0.5f, 0, 0, -1},
+                                {-1, -1, 0.5f, 0, 0, -1},
+                                {1, -1, 0.5f, 0, 0, -1}};
+    Material material;
+    material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.specular = {0.0f, 0.5f, 0.0f, 1.0f};
+    material.power = 8.0f;
+    device->Clear(0, nullptr, ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);
+    device->SetFVF(FvfXyz | FvfNormal);
+    device->SetRenderState(RsCullMode, CullNone);
+    device->SetRenderState(RsSpecularEnable, specular ? 1 : 0);
+    device->SetRenderState(RsLocalViewer, 0);
+    device->SetMaterial(&material);
+    device->SetLight(0, &light);
+    device->LightEnable(0, true);
+    device->BeginScene();
+    device->DrawPrimitiveUP(PtTriangleStrip, 2, quad, sizeof(LitVertex2));
+    device->EndScene();
+    return test->ReadBack();
+}
+
+TEST_F(GlDeviceTest, PointLightIsAttenuatedAndLimitedByItsRange) {
+    Light light;
+    light.type = LightPoint;
+    light.diffuse = {0.0f, 0.0f, 1.0f, 1.0f};
+    light.position = {0.0f, 0.0f, -0.5f};
+    light.range = 100.0f;
+    light.attenuation1 = 1.0f; // 1 / distance
+    light.attenuation0 = 1.0f;
+    std::vector<uint32_t> px = DrawLit(this, device_, light, false);
+    // Lighting is per vertex: every corner (+-1, +-1, 0.5) is sqrt(3) from the light, at
+    // N.L = 1 / sqrt(3), attenuated by 1 / (1 + sqrt(3)); the square is one colour.
+    const float dist = std::sqrt(3.0f);
+    const uint32_t expected = Argb(1.0f, 0.0f, 0.0f, (1.0f / dist) / (1.0f + dist));
+    ExpectRectNear(px, expected);
+    light.range = 1.5f; // Nothing of the square's corners is in range.
+    px = DrawLit(this, device_, light, false);
+    EXPECT_EQ(Pixel(px, 32, 32), 0xFF000000u);
+}
+
+TEST_F(GlDeviceTest, SpecularIsAddedOnlyWhenEnabled) {
+    Light light;
+    light.type = LightDirectional;
+    light.diffuse = {0.25f, 0.0f, 0.0f, 1.0f};
+    light.specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.direction = {0.0f, 0.0f, 1.0f}; // Straight at the square; the half vector is its normal.
+    light.range = 1000.0f;
+    std::vector<uint32_t> off = DrawLit(this, device_, light, false);
+    std::vector<uint32_t> on = DrawLit(this, device_, light, true);
+    EXPECT_LE(ColorDistance(Pixel(off, 20, 20), Argb(1.0f, 0.25f, 0.0f, 0.0f)), 1);
+    EXPECT_LE(ColorDistance(Pixel(on, 20, 20), Argb(1.0f, 0.25f, 0.5f, 0.0f)), 1)
+        << std::hex << Pixel(on, 20, 20);
+}
+
+} // namespace

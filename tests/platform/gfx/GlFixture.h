@@ -16,6 +16,10 @@ struct ScreenVertex {
 
 // A device of the OpenGL back end on a hidden window, with pixel readback of render targets.
 class GlDeviceTest : public ::testing::Test {
+public:
+    // Pixels of the back buffer, for helpers outside the fixture.
+    std::vector<uint32_t> ReadBack() { return Read(); }
+
 protected:
     static constexpr uint32_t kWidth = 64;
     static constexpr uint32_t kHeight = 64;

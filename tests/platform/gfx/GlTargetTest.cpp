@@ -185,3 +185,22 @@ TEST_F(GlDeviceTest, ResetKeepsManagedTexturesAndAppliesTheNewSize) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlDeviceTest, DeviceCursorTakesAnArgbSurfaceAndShowsIt) {
+    Surface* image = nullptr;
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(32, 32, FmtA8R8G8B8, PoolScratch, &image), kOk);
+    ASSERT_EQ(device_->ColorFill(image, nullptr, 0xFFFF00FF), kOk);
+    EXPECT_EQ(device_->SetCursorProperties(40, 0, image), kErrInvalidCall) << "hot spot outside";
+    ASSERT_EQ(device_->SetCursorProperties(3, 4, image), kOk);
+    image->Release();
+    EXPECT_FALSE(device_->ShowCursor(true));
+    EXPECT_TRUE(device_->ShowCursor(false));
+    Surface* wrong = nullptr;
+    device_->CreateOffscreenPlainSurface(16, 16, FmtR5G6B5, PoolScratch, &wrong);
+    EXPECT_EQ(device_->SetCursorProperties(0, 0, wrong), kErrInvalidCall);
+    wrong->Release();
+}
+
+} // namespace
