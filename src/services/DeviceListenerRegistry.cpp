@@ -22,21 +22,6 @@ private:
     HResult result_ = platform::kOk;
 };
 
-// Lets the effect cache sit in the lists like any listener.
-class EffectCacheListener : public DeviceEventListener {
-public:
-    explicit EffectCacheListener(EffectCache* cache) : cache_(cache) {}
-    HResult OnCreateDevice(Device* device) override { return cache_->OnCreateDevice(device); }
-    HResult OnDestroyDevice() override { return cache_->OnDestroyDevice(); }
-    HResult OnResetDevice(Device* device, const SurfaceDesc* backBuffer) override {
-        return cache_->OnResetDevice(device, backBuffer);
-    }
-    HResult OnLostDevice() override { return cache_->OnLostDevice(); }
-
-private:
-    EffectCache* cache_;
-};
-
 } // namespace
 
 void DeviceListenerLists::Add(DeviceEventListener* listener) {
@@ -98,13 +83,7 @@ void DeviceListenerRegistry::Register(DeviceEventListener* listener) {
     lists_->Add(listener);
 }
 
-void DeviceListenerRegistry::RegisterEffectCache(EffectCache* cache) {
-    if (!cache) {
-        return;
-    }
-    adapters_.push_back(std::make_unique<EffectCacheListener>(cache));
-    Register(adapters_.back().get());
-}
+void DeviceListenerRegistry::RegisterEffectCache(EffectCache* cache) { Register(cache); }
 
 HResult DeviceListenerRegistry::OnCreateDevice(Device* device) {
     device_ = device;

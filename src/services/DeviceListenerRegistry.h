@@ -40,7 +40,7 @@ public:
     DeviceListenerRegistry& operator=(const DeviceListenerRegistry&) = delete;
 
     void Register(DeviceEventListener* listener);
-    // The effect cache takes part like any listener (it is not one itself).
+    // The effect cache is registered the same way.
     void RegisterEffectCache(EffectCache* cache);
 
     // Keeps the device and the description of its render target 0 (left empty when the
@@ -59,5 +59,4 @@ private:
     std::unique_ptr<DeviceListenerLists> lists_;
     platform::gfx::Device* device_ = nullptr;
     platform::gfx::SurfaceDesc backBuffer_;
-    std::vector<std::unique_ptr<DeviceEventListener>> adapters_;
 };

@@ -10,7 +10,7 @@
 // Vertex inputs, by vertex-declaration usage (index 0 unless said otherwise):
 //   POSITION / POSITIONT    vec4 a_position      (missing components are 0, w is 1)
 //   BLENDWEIGHT             vec4 a_blendWeight
-//   BLENDINDICES            vec4 a_blendIndices  (UBYTE4 and D3DCOLOR: the byte values 0..255)
+//   BLENDINDICES            vec4 a_blendIndices  (UBYTE4: the byte values 0..255; D3DCOLOR: 0..1)
 //   NORMAL                  vec3 a_normal
 //   COLOR 0 / COLOR 1       vec4 a_color0 / a_color1 (D3DCOLOR as 0..1 in r, g, b, a order;
 //                           absent: a_color0 is white, a_color1 black)

@@ -204,3 +204,68 @@ TEST_F(GlDeviceTest, DeviceCursorTakesAnArgbSurfaceAndShowsIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlDeviceTest, AddressModesWrapOrClampTextureCoordinates) {
+    Texture* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(2, 1, 1, 0, FmtA8R8G8B8, PoolManaged, &texture), kOk);
+    const uint32_t texels[2] = {0xFFFF0000, 0xFF00FF00};
+    LockedRect locked;
+    texture->LockRect(0, &locked, nullptr, 0);
+    std::memcpy(locked.bits, texels, 8);
+    texture->UnlockRect(0);
+    struct Case {
+        uint32_t address;
+        uint32_t bands[4]; // Colours of the four 16-pixel bands for u from -0.5 to 1.5.
+    };
+    const Case cases[] = {
+        {TaddressWrap, {texels[1], texels[0], texels[1], texels[0]}},
+        {TaddressClamp, {texels[0], texels[0], texels[1], texels[1]}},
+    };
+    for (const Case& c : cases) {
+        device_->Clear(0, nullptr, ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);
+        device_->SetTexture(0, texture);
+        device_->SetSamplerState(0, SampAddressU, c.address);
+        device_->SetSamplerState(0, SampMinFilter, TexfPoint);
+        device_->SetSamplerState(0, SampMagFilter, TexfPoint);
+        const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, -0.5f, 0},
+                                      {63.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1.5f, 0},
+                                      {-0.5f, 63.5f, 0.5f, 1, 0xFFFFFFFF, -0.5f, 1},
+                                      {63.5f, 63.5f, 0.5f, 1, 0xFFFFFFFF, 1.5f, 1}};
+        device_->SetFVF(FvfXyzRhw | FvfDiffuse | FvfTex1);
+        device_->BeginScene();
+        device_->DrawPrimitiveUP(PtTriangleStrip, 2, quad, sizeof(ScreenVertex));
+        device_->EndScene();
+        std::vector<uint32_t> px = Read();
+        for (uint32_t band = 0; band < 4; ++band) {
+            ExpectRect(px, band * 16 + 1, 0, band * 16 + 15, 64, c.bands[band]);
+        }
+    }
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(GlDeviceTest, ColorFillAndStretchRectCopyBetweenTargets) {
+    Surface* target = nullptr;
+    ASSERT_EQ(device_->CreateRenderTarget(16, 16, FmtA8R8G8B8, 0, 0, false, &target), kOk);
+    ASSERT_EQ(device_->ColorFill(target, nullptr, 0xFFFF0000), kOk);
+    const Rect corner{8, 8, 16, 16};
+    ASSERT_EQ(device_->ColorFill(target, &corner, 0xFF00FF00), kOk);
+    Surface* backBuffer = nullptr;
+    device_->GetRenderTarget(0, &backBuffer);
+    device_->Clear(0, nullptr, ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);
+    const Rect dest{0, 0, 32, 32};
+    ASSERT_EQ(device_->StretchRect(target, nullptr, backBuffer, &dest, TexfPoint), kOk);
+    std::vector<uint32_t> px = Read();
+    ExpectRect(px, 0, 0, 32, 16, 0xFFFF0000);
+    ExpectRect(px, 0, 16, 16, 32, 0xFFFF0000);
+    ExpectRect(px, 16, 16, 32, 32, 0xFF00FF00);
+    ExpectRect(px, 32, 0, 64, 64, 0xFF000000);
+    const Rect outside{10, 10, 20, 20};
+    EXPECT_EQ(device_->ColorFill(target, &outside, 0), kErrInvalidCall);
+    backBuffer->Release();
+    target->Release();
+}
+
+} // namespace
