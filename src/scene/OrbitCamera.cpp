@@ -15,8 +15,7 @@ void OrbitCamera::LookAt(const Vector3& eye, const Vector3& target, const Vector
     distance_ = std::sqrt(Dot(forward, forward));
 }
 
-void OrbitCamera::SetProjection(float fieldOfView, float aspect, float nearPlane,
-                                float farPlane) {
+void OrbitCamera::SetProjection(float fieldOfView, float aspect, float nearPlane, float farPlane) {
     const float yScale = 1.0f / std::tan(fieldOfView * 0.5f);
     const float xScale = yScale / aspect;
     const float depth = farPlane / (farPlane - nearPlane);

@@ -70,9 +70,9 @@ TEST(InstallationContentTest, EachSceneryFolderOffersAtLeastFourPackagesWithTheD
             const auto* entry = static_cast<FileEntry*>(node);
             ASSERT_NE(entry->preview, nullptr) << entry->Name();
             platform::xfile::Image preview;
-            ASSERT_GE(platform::xfile::DecodeImage(entry->preview->data, entry->preview->size,
-                                                   &preview),
-                      0);
+            ASSERT_GE(
+                platform::xfile::DecodeImage(entry->preview->data, entry->preview->size, &preview),
+                0);
             EXPECT_EQ(preview.info.width, 72u);
             EXPECT_EQ(preview.info.height, 72u);
             PathBuffer path;

@@ -103,8 +103,8 @@ tools::ArgbImage Render(const Scenery& scenery, uint32_t size) {
                                   static_cast<float>(y) / static_cast<float>(size));
             uint32_t pixel = 0xFF000000u;
             for (int channel = 0; channel < 3; ++channel) {
-                const float c = scenery.dark[channel] +
-                                (scenery.light[channel] - scenery.dark[channel]) * s;
+                const float c =
+                    scenery.dark[channel] + (scenery.light[channel] - scenery.dark[channel]) * s;
                 const uint32_t byte = static_cast<uint32_t>(std::clamp(c, 0.0f, 255.0f));
                 pixel |= byte << (16 - 8 * channel);
             }

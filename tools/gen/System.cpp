@@ -24,12 +24,9 @@ struct KeyLine {
 };
 
 constexpr KeyLine kKeyLines[] = {
-    {"ESC", "CLOSE THE SCREENSAVER"},
-    {"SPACE", "SHOW OR HIDE THE SETTINGS"},
-    {"F1", "SHOW OR HIDE THIS HELP"},
-    {"T", "SHOW OR HIDE THE STATUS TEXT"},
-    {"MOUSE", "DRAG TO LOOK AROUND"},
-    {"CLICK", "HIDE THIS HELP"},
+    {"ESC", "CLOSE THE SCREENSAVER"}, {"SPACE", "SHOW OR HIDE THE SETTINGS"},
+    {"F1", "SHOW OR HIDE THIS HELP"}, {"T", "SHOW OR HIDE THE STATUS TEXT"},
+    {"MOUSE", "DRAG TO LOOK AROUND"}, {"CLICK", "HIDE THIS HELP"},
 };
 
 tools::ArgbImage HelpOverlay() {

@@ -109,8 +109,7 @@ void TinyFont::Draw(ArgbImage& image, int x, int y, const std::string& text, int
                         const int py = y + row * scale + dy;
                         if (px >= 0 && py >= 0 && px < static_cast<int>(image.width) &&
                             py < static_cast<int>(image.height)) {
-                            image.At(static_cast<uint32_t>(px), static_cast<uint32_t>(py)) =
-                                colour;
+                            image.At(static_cast<uint32_t>(px), static_cast<uint32_t>(py)) = colour;
                         }
                     }
                 }

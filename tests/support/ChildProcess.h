@@ -1,0 +1,106 @@
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace testing_support {
+
+// A program started by a test without a shell, with the test's environment changed by the
+// given variables. It is killed when the object goes while it still runs.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv,
+                 const std::map<std::string, std::string>& environment) {
+        std::map<std::string, std::string> merged;
+        for (char** item = environ; *item != nullptr; ++item) {
+            const std::string text = *item;
+            const size_t equals = text.find('=');
+            if (equals != std::string::npos) {
+                merged[text.substr(0, equals)] = text.substr(equals + 1);
+            }
+        }
+        for (const auto& [name, value] : environment) {
+            merged[name] = value;
+        }
+        std::vector<std::string> envText;
+        for (const auto& [name, value] : merged) {
+            envText.push_back(name + "=" + value);
+        }
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        std::vector<char*> env;
+        for (std::string& item : envText) {
+            env.push_back(item.data());
+        }
+        env.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0].c_str(), nullptr, nullptr, args.data(), env.data()) != 0) {
+            pid_ = -1;
+        }
+    }
+    ~ChildProcess() {
+        if (Running()) {
+            ::kill(pid_, SIGKILL);
+            Wait(5.0);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    // True while the program has not ended.
+    bool Running() {
+        Reap();
+        return pid_ > 0 && !ended_;
+    }
+    // Waits up to the seconds for the end; true when it ended.
+    bool Wait(double seconds) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (Running() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return !Running();
+    }
+    // The exit code once ended normally; -1 otherwise.
+    int ExitCode() const { return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+private:
+    void Reap() {
+        if (pid_ > 0 && !ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+            ended_ = true;
+        }
+    }
+
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+// Polls the condition every 20 ms for up to the seconds; true as soon as it holds.
+template <typename Condition> bool WaitFor(double seconds, Condition condition) {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+} // namespace testing_support
