@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/SceneFileList.h"
 #include "framework/AppTimer.h"
+#include "framework/DisplayModeEnumerator.h"
 #include "gui/FishPage.h"
 #include "gui/SettingsWindow.h"
 #include "platform/gfx/Constants.h"
@@ -120,6 +121,12 @@ HResult SaverApp::CreateDeviceObjects() {
     pixelShaderMinor = caps.pixelShaderVersion & 0xFF;
     vertexShaderMajor = (caps.vertexShaderVersion >> 8) & 0xFF;
     vertexShaderMinor = caps.vertexShaderVersion & 0xFF;
+
+    DisplayModeEnumerator& modes = GetDisplayModeEnumerator();
+    uint32_t adapter = 0;
+    modes.Enumerate(direct3d, &adapter, AcceptDeviceCallback());
+    modes.wantedDeviceType = DevTypeHal;
+    modes.SelectDeviceCombo(true);
 
     g_textureCache.ChooseFormats(device);
     g_settingsWindow.LoadSystemSkins();

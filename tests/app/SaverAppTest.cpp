@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/CommandLine.h"
+#include "framework/DisplayModeEnumerator.h"
 #include "gui/SettingsWindow.h"
 #include "platform/base/Clock.h"
 #include "platform/files/Files.h"
@@ -273,6 +274,11 @@ TEST_F(SaverAppTest, DeviceCreationHandsTheUsersChoicesToTheWorldInFreeCameraMod
     EXPECT_EQ(g_world.rockPath, ""); // an empty name keeps the world's default
     EXPECT_EQ(g_settingsWindow.CursorShape(), 3);
     EXPECT_EQ(app.ModeStatusText().rfind("Mode : tT PixelShader (", 0), 0u);
+    // The options page's display modes, with the windowed combo of the hardware device.
+    const DisplayModeEnumerator& modes = GetDisplayModeEnumerator();
+    EXPECT_GT(modes.ModeCount(), 0);
+    ASSERT_NE(modes.SelectedCombo(), nullptr);
+    EXPECT_TRUE(modes.SelectedCombo()->windowed);
 
     // Space twice opens and closes the settings panel and stays in free-camera mode.
     SendMessage(app.MainWindow(), kWmCommand, kCmdToggleSettings, 0);
