@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::registry {
 namespace {
@@ -202,6 +204,9 @@ class HiveLock {
 public:
     explicit HiveLock(Hive hive) {
         const std::string file = HiveFile(hive);
+        if (file.empty()) {
+            return;
+        }
         const size_t slash = file.find_last_of('/');
         if (slash != std::string::npos) {
             files::CreateDirectories(files::ToWindowsPath(file.substr(0, slash)));
@@ -257,6 +262,22 @@ void CreatePath(HiveData& data, const std::string& path) {
     }
 }
 
+// $HOME, else the account's home folder from the password database; empty when neither is
+// known. Never a shared folder such as /tmp, where another user could plant a hive.
+std::string AccountHome() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home) {
+        return home;
+    }
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return found->pw_dir;
+    }
+    return std::string();
+}
+
 Key g_localMachine{Hive::kLocalMachine, std::string(), true};
 Key g_currentUser{Hive::kCurrentUser, std::string(), true};
 
@@ -277,10 +298,10 @@ std::string HiveFile(Hive hive) {
     std::string config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
         config = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home) {
-        config = std::string(home) + "/.config";
+    } else if (const std::string home = AccountHome(); !home.empty()) {
+        config = home + "/.config";
     } else {
-        config = "/tmp";
+        return std::string();
     }
     return config + "/pelagon/registry/" + name;
 }

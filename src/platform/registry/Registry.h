@@ -11,8 +11,9 @@
 // the new hive, never a partial one.
 //
 // Locations: $PELAGON_REGISTRY_DIR/{machine,user}.reg when that variable is set (tests and the
-// test build), else $XDG_CONFIG_HOME/pelagon/registry (~/.config/pelagon/registry). The machine
-// hive is kept per user, since the system folders are not writable without root.
+// test build), else $XDG_CONFIG_HOME/pelagon/registry (~/.config/pelagon/registry, the home folder
+// being $HOME or else the account's own). The machine hive is kept per user, since the system
+// folders are not writable without root.
 namespace platform::registry {
 
 enum class Hive { kLocalMachine, kCurrentUser };
@@ -51,7 +52,8 @@ bool DeleteKey(const Key* parent, const std::string& subPath);
 // Names of the direct sub-keys of a key, in name order.
 std::vector<std::string> SubKeyNames(const Key* key);
 
-// The native path of a hive's file.
+// The native path of a hive's file; empty when no home folder is known (the hive then reads as
+// empty and refuses changes).
 std::string HiveFile(Hive hive);
 
 } // namespace platform::registry

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,20 @@ TEST_F(RegistryTest, BrokenHiveLinesAreSkipped) {
     ASSERT_TRUE(registry::QueryValue(key, "", value));
     EXPECT_EQ(value.text, "yes");
     registry::CloseKey(key);
+}
+
+TEST(RegistryLocationTest, WithoutHomeTheHivesStayInTheAccountsOwnFolder) {
+    ScopedEnv redirect("PELAGON_REGISTRY_DIR", nullptr);
+    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv home("HOME", nullptr);
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string expected = std::string(account->pw_dir) + "/.config/pelagon/registry/";
+    for (registry::Hive hive : {registry::Hive::kLocalMachine, registry::Hive::kCurrentUser}) {
+        const std::string file = registry::HiveFile(hive);
+        EXPECT_EQ(file.compare(0, expected.size(), expected), 0)
+            << file << ": a folder every user can write must not hold the hives";
+    }
 }
 
 } // namespace
