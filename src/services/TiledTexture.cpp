@@ -3,6 +3,7 @@
 #include "platform/gdi/MemorySurface.h"
 #include "platform/xfile/PixelFormat.h"
 #include "platform/xfile/PixelLoad.h"
+#include "services/PixelFormat.h"
 #include "services/TextureCache.h"
 
 #include <algorithm>
@@ -180,10 +181,8 @@ int TiledTexture::SetImage(platform::gfx::Device* device, const void* bits, uint
     }
     if (sourceFormat != platform::gfx::FmtUnknown) {
         MarkDirty(nullptr);
-        UploadDirtyTiles(bits, sourceFormat,
-                         static_cast<uint32_t>(platform::xfile::TightRowBytes(
-                             static_cast<platform::xfile::FormatNumber>(sourceFormat), width)),
-                         colorKey);
+        // The image's rows are DIB rows: padded to a multiple of 4 bytes.
+        UploadDirtyTiles(bits, sourceFormat, FormatRowPitch(sourceFormat, width), colorKey);
     }
     return OnTilesChanged();
 }

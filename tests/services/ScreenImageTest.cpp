@@ -94,6 +94,39 @@ TEST_F(ScreenImageTest, DirtyRectanglesFollowTheTiles) {
     EXPECT_EQ(tiles.DirtyRect(3), tiles.TileRect(3));
 }
 
+// A 24-bit image comes as DIB rows, each padded to a multiple of 4 bytes: a width of 3 takes
+// 12 bytes a row, not 9.
+TEST_F(ScreenImageTest, TwentyFourBitRowsArePaddedToFourBytes) {
+    constexpr uint32_t kWidth = 3;
+    constexpr uint32_t kHeight = 2;
+    constexpr uint32_t kPitch = 12;
+    std::vector<uint8_t> bits(kPitch * kHeight, 0xEE);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            uint8_t* pixel = &bits[y * kPitch + x * 3];
+            pixel[0] = static_cast<uint8_t>(0x10 + x); // blue
+            pixel[1] = static_cast<uint8_t>(0x20 + y); // green
+            pixel[2] = 0x30;                            // red
+        }
+    }
+    TiledTexture tiles;
+    ASSERT_EQ(tiles.SetImage(device_.get(), bits.data(), kWidth, kHeight, gfx::FmtR8G8B8, nullptr,
+                             0, 0),
+              1);
+    ASSERT_EQ(tiles.TileCount(), 1);
+    const std::vector<uint32_t> texels = testing_support::ReadLevel(tiles.TileTexture(0), 0);
+    gfx::SurfaceDesc desc;
+    ASSERT_EQ(tiles.TileTexture(0)->GetLevelDesc(0, &desc), platform::kOk);
+    ASSERT_EQ(texels.size(), static_cast<size_t>(desc.width) * desc.height);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            EXPECT_EQ(texels[y * desc.width + x] & 0xFFFFFFu, 0x300000u | (0x20u + y) << 8 |
+                                                                  (0x10u + x))
+                << x << "," << y;
+        }
+    }
+}
+
 TEST_F(ScreenImageTest, OnlyDirtyRectanglesAreUploaded) {
     TiledTexture tiles;
     std::vector<uint32_t> image = Picture(300, 20);
