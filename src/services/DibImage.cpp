@@ -192,6 +192,16 @@ bool DibImage::LoadBmp(const char* path, int mode, const PackBlock* block) {
     if (header.size != platform::kBitmapInfoHeaderSize || header.compression != platform::kBiRgb) {
         return false;
     }
+    // The palette and rows the header asks for must be in the stream before memory is set
+    // aside for them (sides beyond kMaxSide are refused by Create).
+    const uint64_t width = static_cast<uint64_t>(std::clamp<int32_t>(header.width, 0, kMaxSide));
+    const uint64_t rows = std::min<uint64_t>(RowsOf(header), kMaxSide);
+    const uint64_t needed = 4ull * platform::DibPaletteEntries(header.bitCount) +
+                            (header.bitCount * width + 31u) / 32u * 4u * rows;
+    const int64_t available = stream.Size() - stream.Tell();
+    if (available < 0 || needed > static_cast<uint64_t>(available)) {
+        return false;
+    }
     if (!Create(header.width, header.height, header.bitCount)) {
         return false;
     }

@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime: hooks called on every allocation and release.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                          void (*)(const volatile void*));
+#endif
 
 namespace {
 
@@ -124,6 +131,48 @@ TEST(DibImageTest, BadFilesFailCleanly) {
     }
     DibImage image;
     EXPECT_FALSE(image.LoadBmp("\\no\\such\\file.bmp", 2));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The largest single allocation made while recording, seen through the sanitizer's hooks.
+std::atomic<bool> g_recording{false};
+std::atomic<size_t> g_largestAllocation{0};
+
+void RecordAllocation(const volatile void*, size_t size) {
+    if (g_recording.load()) {
+        size_t seen = g_largestAllocation.load();
+        while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+        }
+    }
+}
+
+void IgnoreFree(const volatile void*) {}
+#endif
+
+// A header that asks for the largest image (16384 x 16384 at 32 bits, 1 GiB) in a file of a
+// few bytes fails without setting that memory aside first.
+TEST(DibImageTest, ShortBmpAllocatesNothingForItsHeader) {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(RecordAllocation, IgnoreFree) != 0;
+    ASSERT_TRUE(installed);
+    std::vector<uint8_t> bmp = tools::WriteBmp(Sample(), 32);
+    bmp.resize(14 + 40 + 16);
+    const uint8_t side[4] = {0x00, 0x40, 0x00, 0x00}; // 16384
+    std::memcpy(&bmp[14 + 4], side, 4);
+    std::memcpy(&bmp[14 + 8], side, 4);
+    PackBlockPtr block = BlockOf(bmp);
+    DibImage image;
+    g_largestAllocation = 0;
+    g_recording = true;
+    const bool loaded = image.LoadBmp(nullptr, 1, block.get());
+    g_recording = false;
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(image.IsEmpty());
+    EXPECT_LT(g_largestAllocation.load(), size_t{1} << 20);
+#else
+    GTEST_SKIP() << "allocations are seen through the address sanitizer's hooks";
+#endif
 }
 
 TEST(DibImageTest, ShortTgaPixelDataLeavesTheRestBlack) {
