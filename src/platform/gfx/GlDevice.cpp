@@ -542,6 +542,10 @@ HResult GlDevice::Start() {
     glGenBuffers(1, &m.streamIndices);
     glGenSamplers(static_cast<GLsizei>(kSamplerCount), m.samplers);
     SDL_GL_SetSwapInterval(params_.presentationInterval == PresentIntervalImmediate ? 0 : 1);
+    if (!m.ownWindow && !params_.windowed) {
+        // Full screen is the window over the whole desktop; the back buffer is scaled to it.
+        SDL_SetWindowFullscreen(m.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     return kOk;
 }
 

@@ -265,3 +265,60 @@ TEST_F(GlDeviceTest, GlslStagesDrawWithTheirUniforms) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlDeviceTest, DynamicBufferBatchesWithDiscardAndNoOverwrite) {
+    // Two batches of one quad each in one dynamic buffer, the second appended without
+    // overwriting the first, drawn with base vertices as a particle system does.
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(ScreenVertex), UsageDynamic | UsageWriteOnly,
+                                          0, PoolDefault, &vb),
+              kOk);
+    ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, UsageWriteOnly, FmtIndex16, PoolDefault, &ib),
+              kOk);
+    void* data = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &data, LockDiscard), kOk);
+    const uint16_t order[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(data, order, sizeof(order));
+    ib->Unlock();
+    auto quad = [](ScreenVertex* out, float x0, float x1, uint32_t color) {
+        out[0] = {x0 - 0.5f, -0.5f, 0.5f, 1, color, 0, 0};
+        out[1] = {x1 - 0.5f, -0.5f, 0.5f, 1, color, 1, 0};
+        out[2] = {x0 - 0.5f, 63.5f, 0.5f, 1, color, 0, 1};
+        out[3] = {x1 - 0.5f, 63.5f, 0.5f, 1, color, 1, 1};
+    };
+    device_->Clear(0, nullptr, ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->SetFVF(FvfXyzRhw | FvfDiffuse | FvfTex1);
+    device_->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    device_->SetIndices(ib);
+    device_->BeginScene();
+    ASSERT_EQ(vb->Lock(0, 4 * sizeof(ScreenVertex), &data, LockDiscard), kOk);
+    quad(static_cast<ScreenVertex*>(data), 0, 20, 0xFFFF0000);
+    vb->Unlock();
+    device_->DrawIndexedPrimitive(PtTriangleList, 0, 0, 4, 0, 2);
+    ASSERT_EQ(vb->Lock(4 * sizeof(ScreenVertex), 4 * sizeof(ScreenVertex), &data,
+                       LockNoOverwrite),
+              kOk);
+    quad(static_cast<ScreenVertex*>(data), 30, 50, 0xFF00FF00);
+    vb->Unlock();
+    device_->DrawIndexedPrimitive(PtTriangleList, 4, 0, 4, 0, 2);
+    // A discard starts the buffer afresh; the draw sees only the new first quad.
+    ASSERT_EQ(vb->Lock(0, 4 * sizeof(ScreenVertex), &data, LockDiscard), kOk);
+    quad(static_cast<ScreenVertex*>(data), 54, 64, 0xFF0000FF);
+    vb->Unlock();
+    device_->DrawIndexedPrimitive(PtTriangleList, 0, 0, 4, 0, 2);
+    device_->EndScene();
+    device_->SetStreamSource(0, nullptr, 0, 0);
+    device_->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+    std::vector<uint32_t> px = Read();
+    ExpectRect(px, 0, 0, 20, 64, 0xFFFF0000);
+    ExpectRect(px, 20, 0, 30, 64, 0xFF000000);
+    ExpectRect(px, 30, 0, 50, 64, 0xFF00FF00);
+    ExpectRect(px, 54, 0, 64, 64, 0xFF0000FF);
+}
+
+} // namespace
