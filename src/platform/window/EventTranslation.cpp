@@ -309,6 +309,13 @@ void TranslateEvent(const SDL_Event& event) {
     case SDL_SYSWMEVENT:
         TranslateSystemEvent(event.syswm);
         break;
+    case SDL_QUIT:
+        // A termination signal (SIGINT, SIGTERM): close the program's windows in order, so
+        // that it ends as if the user had closed them and saves what it saves on closing.
+        for (Hwnd hwnd : OutermostOwnWindows()) {
+            QueueMessage(hwnd, kWmClose, 0, 0);
+        }
+        break;
     default:
         break;
     }

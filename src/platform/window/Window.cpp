@@ -181,6 +181,17 @@ std::vector<Hwnd> WindowsNeedingPaint() {
     return windows;
 }
 
+std::vector<Hwnd> OutermostOwnWindows() {
+    std::vector<Hwnd> windows;
+    const auto& records = State().records;
+    for (const auto& entry : records) {
+        if (records.count(entry.second->parent) == 0) {
+            windows.push_back(entry.first);
+        }
+    }
+    return windows;
+}
+
 bool IsRegistered(Hwnd hwnd) {
     LayerState& state = State();
     std::lock_guard<std::mutex> lock(state.idsMutex);

@@ -58,6 +58,9 @@ void SetWindowThread();
 // Translates one SDL event into messages.
 void TranslateEvent(const SDL_Event& event);
 
+// Own windows that have no own window as parent (top-level windows and children of foreign
+// windows).
+std::vector<Hwnd> OutermostOwnWindows();
 // Own windows waiting for WM_PAINT, in creation order.
 std::vector<Hwnd> WindowsNeedingPaint();
 // Mouse button flags (kMk*) held now, with the Shift and Control flags.

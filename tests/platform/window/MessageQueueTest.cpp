@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 #include "WindowTestSupport.h"
@@ -41,6 +42,15 @@ TEST(MessageQueueTest, PostsFromAnotherThreadArriveInOrder) {
         ASSERT_EQ(got[i].wParam, static_cast<WParam>(i));
         ASSERT_EQ(got[i].lParam, -i);
     }
+}
+
+TEST(MessageQueueTest, TerminationSignalClosesTheWindows) {
+    RecordingWindow window;
+    ASSERT_NE(window.hwnd, kNoWindow);
+    PumpOnce();
+    window.Clear();
+    raise(SIGTERM);
+    EXPECT_TRUE(PumpUntil([&] { return !window.Only({kWmClose}).empty(); }));
 }
 
 TEST(MessageQueueTest, GetMessageWakesForAPostFromAnotherThread) {
