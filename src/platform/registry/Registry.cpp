@@ -2,6 +2,7 @@
 
 #include "platform/files/Files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -136,12 +137,13 @@ void ParseValueLine(const std::string& line, KeyData& key) {
     key.values.emplace_back(name, value);
 }
 
-// Reads a hive file; a missing or broken file reads as what could be understood of it.
-HiveData Load(Hive hive) {
-    HiveData data;
+// Reads a hive file into data; a missing file reads as empty, broken lines are skipped. False
+// when the file is there but could not be read whole, so that no change replaces it.
+bool LoadChecked(Hive hive, HiveData& data) {
+    data.clear();
     std::FILE* file = std::fopen(HiveFile(hive).c_str(), "rb");
     if (file == nullptr) {
-        return data;
+        return errno == ENOENT;
     }
     std::string content;
     char buffer[4096];
@@ -149,7 +151,11 @@ HiveData Load(Hive hive) {
     while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
         content.append(buffer, got);
     }
+    const bool readWhole = std::ferror(file) == 0;
     std::fclose(file);
+    if (!readWhole) {
+        return false;
+    }
     KeyData* current = nullptr;
     size_t start = 0;
     while (start < content.size()) {
@@ -173,6 +179,13 @@ HiveData Load(Hive hive) {
             ParseValueLine(line, *current);
         }
     }
+    return true;
+}
+
+// What could be read of a hive, for lookups.
+HiveData Load(Hive hive) {
+    HiveData data;
+    LoadChecked(hive, data);
     return data;
 }
 
@@ -313,7 +326,10 @@ Key* OpenKey(const Key* parent, const std::string& subPath, bool create) {
     const std::string path = JoinPath(parent->path, subPath);
     if (create) {
         HiveLock lock(parent->hive);
-        HiveData data = Load(parent->hive);
+        HiveData data;
+        if (!LoadChecked(parent->hive, data)) {
+            return nullptr;
+        }
         if (!KeyPresent(data, path)) {
             CreatePath(data, path);
             if (!Store(parent->hive, data)) {
@@ -358,7 +374,10 @@ bool SetValue(const Key* key, const std::string& name, const Value& value) {
         return false;
     }
     HiveLock lock(key->hive);
-    HiveData data = Load(key->hive);
+    HiveData data;
+    if (!LoadChecked(key->hive, data)) {
+        return false;
+    }
     CreatePath(data, key->path);
     KeyData& entry = data[Lower(key->path)];
     bool replaced = false;
@@ -379,7 +398,10 @@ bool DeleteValue(const Key* key, const std::string& name) {
         return false;
     }
     HiveLock lock(key->hive);
-    HiveData data = Load(key->hive);
+    HiveData data;
+    if (!LoadChecked(key->hive, data)) {
+        return false;
+    }
     const auto it = data.find(Lower(key->path));
     if (it == data.end()) {
         return false;
@@ -403,7 +425,10 @@ bool DeleteKey(const Key* parent, const std::string& subPath) {
         return false;
     }
     HiveLock lock(parent->hive);
-    HiveData data = Load(parent->hive);
+    HiveData data;
+    if (!LoadChecked(parent->hive, data)) {
+        return false;
+    }
     bool removed = false;
     for (auto it = data.begin(); it != data.end();) {
         if (it->first == path || it->first.compare(0, path.size() + 1, path + "\\") == 0) {

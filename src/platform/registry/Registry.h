@@ -8,7 +8,8 @@
 // and values. Key paths use "\\" separators and are matched without regard to case; value names
 // likewise, the empty name being the key's default value. Every change rewrites its hive
 // atomically (temporary file + rename) under a lock, so another process reads either the old or
-// the new hive, never a partial one.
+// the new hive, never a partial one. A hive file that is there but cannot be read is never
+// rewritten: the change fails instead.
 //
 // Locations: $PELAGON_REGISTRY_DIR/{machine,user}.reg when that variable is set (tests and the
 // test build), else $XDG_CONFIG_HOME/pelagon/registry (~/.config/pelagon/registry, the home folder

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +96,39 @@ TEST_F(RegistryTest, BrokenHiveLinesAreSkipped) {
     ASSERT_TRUE(registry::QueryValue(key, "", value));
     EXPECT_EQ(value.text, "yes");
     registry::CloseKey(key);
+}
+
+// A hive that is there but cannot be read is never replaced by a change: the change is refused.
+TEST_F(RegistryTest, AHiveThatCannotBeReadIsNotOverwritten) {
+    const std::string hive = "[Keep]\n\"old\"=\"value\"\n";
+    folder.Write("hives/user.reg", hive);
+    // Another account may write the folder but not read the hive.
+    ::chmod(folder.Native().c_str(), 0777);
+    ::chmod(folder.Native("hives").c_str(), 0777);
+    ::chmod(folder.Native("hives/user.reg").c_str(), 0600);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        if (std::FILE* readable = std::fopen(folder.Native("hives/user.reg").c_str(), "rb")) {
+            std::fclose(readable);
+            ::_exit(3); // the hive is readable after all: nothing to show
+        }
+        registry::Key* key = registry::OpenKey(registry::CurrentUser(), "Other", true);
+        const bool changed = key != nullptr && registry::SetValue(key, "v", Text("1"));
+        registry::CloseKey(key);
+        ::_exit(changed ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3) {
+        GTEST_SKIP() << "no account here that cannot read the hive";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the change is refused";
+    EXPECT_EQ(folder.Read("hives/user.reg"), hive) << "the unreadable hive is kept whole";
 }
 
 TEST(RegistryLocationTest, WithoutHomeTheHivesStayInTheAccountsOwnFolder) {
