@@ -258,6 +258,14 @@ std::string FixedVertexSource(const FixedFunctionKey& key) {
                   << "        vec4 r = u_lights[" << b + 4 << "];\n"
                   << "        att = dist > r.x ? 0.0 : 1.0 / max(r.y + r.z * dist + r.w * dist * "
                      "dist, 1e-6);\n";
+                if (key.lightTypes[i] == LightSpot) {
+                    // Full inside the inner cone, none outside the outer, falloff between.
+                    s << "        vec4 sd = u_lights[" << b + 5 << "];\n"
+                      << "        vec4 sc = u_lights[" << b + 6 << "];\n"
+                      << "        float rho = dot(-l, sd.xyz);\n"
+                      << "        att *= rho > sc.x ? 1.0 : (rho <= sc.y ? 0.0 : pow(clamp((rho - "
+                         "sc.y) / max(sc.x - sc.y, 1e-6), 0.0, 1.0), sd.w));\n";
+                }
             }
             s << "        float ndl = max(dot(n, l), 0.0);\n"
               << "        amb += att * u_lights[" << b + 2 << "].rgb;\n"
@@ -401,7 +409,18 @@ void LightUniforms(const DeviceState& state, const Matrix16& view, float* out, u
                 p.x * view[2] + p.y * view[6] + p.z * view[10] + view[14], 1.0f);
         }
         put(4, l.range, l.attenuation0, l.attenuation1, l.attenuation2);
-        put(5, 0.0f, 0.0f, 0.0f, 0.0f);
+        // Spot direction in view space with the falloff, and the cosines of the half cones.
+        float dx = l.direction.x * view[0] + l.direction.y * view[4] + l.direction.z * view[8];
+        float dy = l.direction.x * view[1] + l.direction.y * view[5] + l.direction.z * view[9];
+        float dz = l.direction.x * view[2] + l.direction.y * view[6] + l.direction.z * view[10];
+        float dl = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (dl > 0.0f) {
+            dx /= dl;
+            dy /= dl;
+            dz /= dl;
+        }
+        put(5, dx, dy, dz, l.falloff);
+        put(6, std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), 0.0f, 0.0f);
         ++n;
     }
     *count = n;

@@ -74,7 +74,7 @@ constexpr const char* kViewport = "u_viewport";         // vec4 x, y, width, hei
 constexpr const char* kAmbient = "u_globalAmbient";     // vec4
 constexpr const char* kMaterial = "u_material";         // vec4[5]: diffuse, ambient, specular,
                                                         // emissive, (power, 0, 0, 0)
-constexpr const char* kLights = "u_lights";             // vec4[8 * 6], see LightUniforms
+constexpr const char* kLights = "u_lights";             // vec4[8 * 7], see LightUniforms
 constexpr const char* kFog = "u_fog";                   // vec4 start, end, density, 0
 constexpr const char* kFogColor = "u_fogColor";         // vec4
 constexpr const char* kAlphaRef = "u_alphaRef";         // float 0..1
@@ -82,9 +82,10 @@ constexpr const char* kTextureFactor = "u_textureFactor"; // vec4
 constexpr const char* kSamplerPrefix = "s_tex";         // sampler2D s_tex0 .. s_tex7
 } // namespace ff
 
-// Six vec4 per enabled light, in view space: diffuse, specular, ambient, position (w 1) or
-// direction towards the light (w 0), (range, attenuation 0, 1, 2), unused.
-constexpr uint32_t kLightVec4s = 6;
+// Seven vec4 per enabled light, in view space: diffuse, specular, ambient, position (w 1) or
+// direction towards the light (w 0), (range, attenuation 0, 1, 2), (spot direction, falloff),
+// (cosines of half the inner and outer cone angles, 0, 0).
+constexpr uint32_t kLightVec4s = 7;
 void LightUniforms(const DeviceState& state, const Matrix16& view, float* out, uint32_t* count);
 
 // Matrix helpers on row-major Direct3D matrices.

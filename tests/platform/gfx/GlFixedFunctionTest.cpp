@@ -322,3 +322,32 @@ TEST_F(GlDeviceTest, SpecularIsAddedOnlyWhenEnabled) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlDeviceTest, SpotLightLightsOnlyInsideItsCone) {
+    Light light;
+    light.type = LightSpot;
+    light.diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+    light.position = {0.0f, 0.0f, -0.5f};
+    light.direction = {0.0f, 0.0f, 1.0f};
+    light.range = 100.0f;
+    light.attenuation0 = 1.0f;
+    light.falloff = 1.0f;
+    // The corners are 54.7 degrees off the spot's axis.
+    const float dist = std::sqrt(3.0f);
+    const uint32_t full = Argb(1.0f, 0.0f, (1.0f / dist), 0.0f);
+    struct Case {
+        float theta, phi;
+        uint32_t expected;
+    };
+    const Case cases[] = {{2.5f, 2.8f, full}, {0.5f, 1.0f, 0xFF000000u}};
+    for (const Case& c : cases) {
+        light.theta = c.theta;
+        light.phi = c.phi;
+        std::vector<uint32_t> px = DrawLit(this, device_, light, false);
+        ExpectRectNear(px, c.expected);
+    }
+}
+
+} // namespace
