@@ -15,7 +15,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime: hooks called on every allocation and release.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                          void (*)(const volatile void*));
+                                                         void (*)(const volatile void*));
 #endif
 
 namespace {
@@ -200,6 +200,13 @@ TEST(DibImageTest, AttachReadsTheHeader) {
     EXPECT_EQ(DibRowAddress(image.Dib(), 0), DibBits(image.Dib()));
     PackedDib cut(source.Dib().begin(), source.Dib().end() - 1);
     EXPECT_FALSE(image.Attach(std::move(cut)));
+    EXPECT_TRUE(image.IsEmpty());
+    // A width whose rows need 4 GiB each (2^30 pixels of 32 bits) is no DIB of a few bytes.
+    PackedDib wide = source.Dib();
+    platform::BitmapInfoHeader header = platform::LoadBitmapInfoHeader(wide.data());
+    header.width = 1 << 30;
+    platform::StoreBitmapInfoHeader(header, wide.data());
+    EXPECT_FALSE(image.Attach(std::move(wide)));
     EXPECT_TRUE(image.IsEmpty());
 }
 

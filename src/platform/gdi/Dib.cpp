@@ -52,6 +52,12 @@ DibView::DibView(const uint8_t* dib, size_t size) {
         header_.height == INT32_MIN) {
         return;
     }
+    // Rows of 4 GiB or more (2^35 bits) would wrap the 32-bit row size.
+    const uint64_t rowBits =
+        static_cast<uint64_t>(header_.bitCount) * static_cast<uint32_t>(header_.width);
+    if (rowBits + 31u >= (uint64_t{1} << 35)) {
+        return;
+    }
     rowSize_ = DibRowSize(header_.bitCount, static_cast<uint32_t>(header_.width));
     const uint64_t paletteBytes = 4ull * DibPaletteEntries(header_.bitCount);
     const uint64_t needed =
