@@ -228,6 +228,8 @@ bool DibImage::LoadTga(const char* path, int mode, const PackBlock* block) {
         return false;
     }
     const size_t bytes = std::min(tga->pixels.size(), static_cast<size_t>(DibImageSize(dib_)));
-    std::memcpy(DibBits(dib_), tga->pixels.data(), bytes);
+    if (bytes > 0) {
+        std::memcpy(DibBits(dib_), tga->pixels.data(), bytes);
+    }
     return true;
 }

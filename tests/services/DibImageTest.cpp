@@ -186,6 +186,11 @@ TEST(DibImageTest, ShortTgaPixelDataLeavesTheRestBlack) {
     EXPECT_EQ(PixelAt(image, 0, 0), 0x80112233u);
     EXPECT_EQ(PixelAt(image, 2, 0), 0u);
     EXPECT_EQ(PixelAt(image, 1, 0), 0u);
+    // A header with no pixel data at all gives a black image.
+    tga.resize(18);
+    block = BlockOf(tga);
+    ASSERT_TRUE(image.LoadTga(nullptr, 1, block.get()));
+    EXPECT_EQ(PixelAt(image, 0, 1), 0u);
 }
 
 TEST(DibImageTest, AttachReadsTheHeader) {
