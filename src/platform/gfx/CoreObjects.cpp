@@ -3,6 +3,7 @@
 #include "platform/gfx/DeviceCore.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform::gfx {
 
@@ -430,6 +431,20 @@ HResult CoreIndexBuffer::GetDesc(IndexBufferDesc* desc) {
     desc->pool = pool_;
     desc->size = Length();
     return kOk;
+}
+
+uint32_t CoreIndexBuffer::MaxIndex() {
+    if (maxVersion_ != version_) {
+        maxIndex_ = 0;
+        uint32_t size = IndexSize();
+        for (size_t at = 0; at + size <= bytes_.size(); at += size) {
+            uint32_t index = 0;
+            std::memcpy(&index, bytes_.data() + at, size);
+            maxIndex_ = std::max(maxIndex_, index);
+        }
+        maxVersion_ = version_;
+    }
+    return maxIndex_;
 }
 
 // ---- Declarations ----

@@ -223,9 +223,13 @@ public:
     HResult GetDesc(IndexBufferDesc* desc) override;
     Format GetFormat() const { return format_; }
     uint32_t IndexSize() const { return format_ == FmtIndex32 ? 4 : 2; }
+    // The largest index in the buffer, recomputed after writes.
+    uint32_t MaxIndex();
 
 private:
     Format format_;
+    uint64_t maxVersion_ = UINT64_MAX;
+    uint32_t maxIndex_ = 0;
 };
 
 class CoreVertexDeclaration : public CoreObject<VertexDeclaration> {

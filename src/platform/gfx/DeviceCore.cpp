@@ -1230,6 +1230,13 @@ HResult DeviceCore::CheckDraw(DrawCall& call) {
     if (uint64_t{call.startIndex} + call.vertexCount > indexCount) {
         return kErrInvalidCall;
     }
+    if (!call.userIndices) {
+        // Most draws are settled by the largest index of the whole buffer.
+        int64_t highest = int64_t{call.baseVertex} + state_.indices->MaxIndex();
+        if (call.baseVertex >= 0 && highest < static_cast<int64_t>(std::min<uint64_t>(limit, INT64_MAX))) {
+            return kOk;
+        }
+    }
     for (uint32_t i = 0; i < call.vertexCount; ++i) {
         size_t at = (static_cast<size_t>(call.startIndex) + i) * indexSize;
         uint32_t index = 0;
