@@ -322,3 +322,37 @@ TEST_F(GlDeviceTest, DynamicBufferBatchesWithDiscardAndNoOverwrite) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlDeviceTest, StencilMarksWhereLaterDrawingMayGo) {
+    auto quad = [this](float x0, float x1, uint32_t color) {
+        const ScreenVertex v[4] = {{x0 - 0.5f, -0.5f, 0.5f, 1, color, 0, 0},
+                                   {x1 - 0.5f, -0.5f, 0.5f, 1, color, 1, 0},
+                                   {x0 - 0.5f, 63.5f, 0.5f, 1, color, 0, 1},
+                                   {x1 - 0.5f, 63.5f, 0.5f, 1, color, 1, 1}};
+        device_->DrawPrimitiveUP(PtTriangleStrip, 2, v, sizeof(ScreenVertex));
+    };
+    device_->Clear(0, nullptr, ClearTarget | ClearZBuffer | ClearStencil, 0xFF000000, 1.0f, 0);
+    device_->SetFVF(FvfXyzRhw | FvfDiffuse | FvfTex1);
+    device_->SetRenderState(RsStencilEnable, 1);
+    device_->SetRenderState(RsStencilRef, 1);
+    device_->BeginScene();
+    // Mark [16, 40) with 1 without writing colour.
+    device_->SetRenderState(RsStencilFunc, CmpAlways);
+    device_->SetRenderState(RsStencilPass, StencilOpReplace);
+    device_->SetRenderState(RsColorWriteEnable, 0);
+    quad(16, 40, 0xFFFFFFFF);
+    // Draw [0, 64) where the mark is.
+    device_->SetRenderState(RsColorWriteEnable, 0xF);
+    device_->SetRenderState(RsStencilFunc, CmpEqual);
+    device_->SetRenderState(RsStencilPass, StencilOpKeep);
+    quad(0, 64, 0xFF00FF00);
+    device_->EndScene();
+    std::vector<uint32_t> px = Read();
+    ExpectRect(px, 0, 0, 16, 64, 0xFF000000);
+    ExpectRect(px, 16, 0, 40, 64, 0xFF00FF00);
+    ExpectRect(px, 40, 0, 64, 64, 0xFF000000);
+}
+
+} // namespace
