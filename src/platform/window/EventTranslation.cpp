@@ -277,10 +277,15 @@ void TranslateSystemEvent(const SDL_SysWMEvent& event) {
         return;
     }
     const Hwnd hwnd = static_cast<Hwnd>(xevent.xclient.window);
-    if (!IsRegistered(hwnd)) {
+    // Another client may name any number: only the application's private messages (0x8000 to
+    // 0xBFFF, whose parameters are plain values) are taken. System messages carry pointers
+    // (WM_GETMINMAXINFO) or end the window (WM_CLOSE, WM_DESTROY) and come only from this
+    // process.
+    const uint64_t message = static_cast<uint64_t>(xevent.xclient.data.l[0]);
+    if (!IsRegistered(hwnd) || message < kWmApp || message > kWmAppLast) {
         return;
     }
-    QueueMessage(hwnd, static_cast<uint32_t>(xevent.xclient.data.l[0]),
+    QueueMessage(hwnd, static_cast<uint32_t>(message),
                  static_cast<WParam>(static_cast<uint32_t>(xevent.xclient.data.l[1])),
                  static_cast<LParam>(static_cast<int32_t>(xevent.xclient.data.l[2])));
 }

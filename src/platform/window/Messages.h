@@ -72,6 +72,7 @@ constexpr uint32_t kWmEnterSizeMove = 0x0231;
 constexpr uint32_t kWmExitSizeMove = 0x0232;
 constexpr uint32_t kWmUser = 0x0400;
 constexpr uint32_t kWmApp = 0x8000;
+constexpr uint32_t kWmAppLast = 0xBFFF; // the last of the application's private messages
 
 // WM_SIZE wParam.
 constexpr WParam kSizeRestored = 0;

@@ -148,6 +148,42 @@ TEST(CrossProcessTest, SecondProcessFindsTheWindowAndSendsItAMessage) {
     EXPECT_EQ(GetWindowProcessId(window.hwnd), static_cast<uint32_t>(getpid()));
 }
 
+// Another X client sends the window a message the way the layer carries them between processes.
+void SendAsAnotherClient(Display* other, Hwnd hwnd, long message, long wParam, long lParam) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<::Window>(hwnd);
+    event.xclient.message_type = XInternAtom(other, "PELAGON_WINDOW_MESSAGE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = message;
+    event.xclient.data.l[1] = wParam;
+    event.xclient.data.l[2] = lParam;
+    XSendEvent(other, static_cast<::Window>(hwnd), False, NoEventMask, &event);
+}
+
+TEST(CrossProcessTest, OtherClientsReachOnlyTheApplicationsPrivateMessages) {
+    RecordingWindow window(kWsPopup | kWsVisible, 40, 30, 200, 150, kNoWindow,
+                           UniqueTitle("Velmora Pelagon"));
+    ASSERT_NE(window.hwnd, kNoWindow);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    // System messages: a pointer in lParam, the window's end, the loop's end; a number outside
+    // the private range; a negative one.
+    const long refused[] = {kWmGetMinMaxInfo, kWmClose, kWmDestroy, kWmQuit, 0xC123, -0x7FFB};
+    for (long message : refused) {
+        SendAsAnotherClient(other, window.hwnd, message, 0, 0x1234);
+    }
+    SendAsAnotherClient(other, window.hwnd, kLaunchClose, 1, 2);
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    EXPECT_TRUE(PumpUntil([&] { return !window.Only({kLaunchClose}).empty(); }));
+    EXPECT_TRUE(IsWindow(window.hwnd));
+    for (const Msg& msg : window.seen) {
+        EXPECT_NE(msg.lParam, 0x1234) << "message " << msg.message << " came from another client";
+    }
+}
+
 class ForeignParentTest : public ::testing::Test {
 protected:
     void SetUp() override {
