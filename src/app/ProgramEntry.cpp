@@ -7,6 +7,7 @@
 #include "platform/window/WindowSearch.h"
 #include "services/ProgramFolders.h"
 #include "services/RegistryKey.h"
+#include "services/ScreenSize.h"
 #include "services/UserSettings.h"
 
 #include <strings.h>
@@ -52,6 +53,14 @@ void SetProgramFolderFromRegistry(RegistryKey& key) {
     lastSlash[1] = '\0';
     g_programFolder.Set(value);
     platform::files::SetCurrentDirectory(g_programFolder.Get());
+}
+
+// The desktop's size as the window layer reads it.
+ScreenSize DisplayScreenSize() {
+    int32_t width = 0;
+    int32_t height = 0;
+    platform::GetScreenSize(width, height);
+    return ScreenSize{width, height};
 }
 
 } // namespace
@@ -101,6 +110,12 @@ void ParseCommandLine(DeviceApp& app) {
 }
 
 int RunProgram(const AppFactory& makeApp) {
+    // "UserSet" is checked against the real desktop; without a display the assumed size stays.
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    if (platform::GetScreenSize(screenWidth, screenHeight)) {
+        SetScreenSizeProvider(&DisplayScreenSize);
+    }
     // Closed on every way out by its destructor.
     RegistryKey key;
     SetProgramFolderFromRegistry(key);

@@ -6,6 +6,8 @@
 #include "platform/gfx/NullDevice.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/Window.h"
+#include "services/ScreenSize.h"
+#include "services/UserSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 extern char** environ;
@@ -144,6 +149,56 @@ TEST_F(ProgramEntryTest, PasswordChangeEndsAtOnce) {
     EXPECT_EQ(g_runMode, ChangePassword);
     EXPECT_EQ(g_saverApp, nullptr);
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// Starts the entry with "/a", which ends right after "UserSet" is loaded from a fresh user folder
+// below the test's scratch folder.
+std::string RunEntryToUserSettings(const std::string& name) {
+    const std::string documents = ::testing::TempDir() + name;
+    std::filesystem::remove_all(documents);
+    std::filesystem::create_directories(documents + "/Pelagon");
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    SetCommandLine("/a");
+    return documents + "/Pelagon/UserSet";
+}
+
+TEST_F(ProgramEntryTest, UserSettingsAreCheckedAgainstTheRealScreen) {
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    ASSERT_TRUE(platform::GetScreenSize(screenWidth, screenHeight));
+    RunEntryToUserSettings("real-screen-documents");
+    EXPECT_EQ(RunProgram([] { return std::make_unique<EntryApp>(); }), 0);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    const ScreenSize screen = GetScreenSize();
+    SetScreenSizeProvider(nullptr);
+    EXPECT_EQ(screen.width, screenWidth);
+    EXPECT_EQ(screen.height, screenHeight);
+    // The new file's window is centred on this screen.
+    EXPECT_EQ(g_userSettings.windowLeft, (screenWidth - g_userSettings.windowWidth) / 2);
+    EXPECT_EQ(g_userSettings.windowTop, (screenHeight - g_userSettings.windowHeight) / 2);
+}
+
+TEST_F(ProgramEntryTest, CorruptUserSettingsAtStartAreKeptAndNeverFatal) {
+    // A file of the right size full of nonsense, a short one, and one that is too long.
+    const std::string cases[] = {std::string(UserSettings::kFileSize, '\xFF'),
+                                 std::string(37, '\x80'),
+                                 std::string(UserSettings::kFileSize + 9, '\x7F')};
+    for (const std::string& bytes : cases) {
+        const std::string path = RunEntryToUserSettings("corrupt-documents");
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << bytes;
+        }
+        EXPECT_EQ(RunProgram([] { return std::make_unique<EntryApp>(); }), 0);
+        unsetenv("XDG_DOCUMENTS_DIR");
+        SetScreenSizeProvider(nullptr);
+        std::ifstream file(path, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, bytes) << "a file of " << bytes.size() << " bytes";
+        EXPECT_GE(g_userSettings.windowLeft, 0);
+        EXPECT_GE(g_userSettings.windowWidth, 0);
+    }
 }
 
 // Runs in a second process: the entry with the test application, exit code 0 only when it
