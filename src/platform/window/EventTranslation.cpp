@@ -272,6 +272,15 @@ void TranslateSystemEvent(const SDL_SysWMEvent& event) {
         return;
     }
     const XEvent& xevent = event.msg->msg.x11.event;
+    if (xevent.type == DestroyNotify) {
+        // The X window went away under the program (the other client's window it lived in was
+        // destroyed): it ends as if destroyed here, so its procedure sees WM_DESTROY.
+        const Hwnd gone = static_cast<Hwnd>(xevent.xdestroywindow.window);
+        if (IsRegistered(gone)) {
+            DestroyWindow(gone);
+        }
+        return;
+    }
     if (xevent.type != ClientMessage || xevent.xclient.format != 32 ||
         xevent.xclient.message_type != WindowMessageAtom(SdlDisplay())) {
         return;

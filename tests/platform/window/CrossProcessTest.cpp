@@ -253,9 +253,10 @@ TEST_F(ForeignParentTest, ChildWindowOutlivesItsParentCleanly) {
     XDestroyWindow(other, parent);
     XSync(other, False);
     parent = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    // The child ends with its parent: its procedure sees WM_DESTROY (a preview then quits).
+    EXPECT_TRUE(PumpUntil([&] { return !child.Only({kWmDestroy}).empty(); }));
     EXPECT_FALSE(IsWindow(child.hwnd));
-    EXPECT_TRUE(DestroyWindow(child.hwnd)); // the X window is gone already: no fatal error
+    EXPECT_FALSE(DestroyWindow(child.hwnd)); // gone already: nothing left to do, no fatal error
 }
 
 TEST(CrossProcessTest, BadWindowIdsAreRefused) {
