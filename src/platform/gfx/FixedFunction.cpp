@@ -206,7 +206,8 @@ std::string FixedVertexSource(const FixedFunctionKey& key) {
     if (key.pretransformed) {
         // Screen pixels with Direct3D's pixel centres at integer coordinates.
         s << "    float w = a_position.w == 0.0 ? 1.0 : 1.0 / a_position.w;\n"
-             "    vec2 p = a_position.xy + vec2(0.5) - u_viewport.xy;\n"
+             // (Rows a hair less down, as for transformed vertices below.)
+             "    vec2 p = a_position.xy + vec2(0.5, 0.5 - 1.0 / 32.0) - u_viewport.xy;\n"
              "    vec2 ndc = vec2(p.x / u_viewport.z * 2.0 - 1.0, 1.0 - p.y / u_viewport.w * "
              "2.0);\n"
              "    gl_Position = vec4(ndc * w, a_position.z * w, w);\n"
@@ -216,7 +217,10 @@ std::string FixedVertexSource(const FixedFunctionKey& key) {
              "    gl_Position = u_projection * pv;\n"
              // Direct3D puts pixel centres half a pixel further right and down.
              "    gl_Position.x += gl_Position.w / u_viewport.z;\n"
-             "    gl_Position.y -= gl_Position.w / u_viewport.w;\n";
+             // A hair less down than half a pixel: with the upper-left origin the rasteriser
+             // treats top edges as bottom ones, and an edge on a row of pixel centres must
+             // cover that row as Direct3D's top-left rule does.
+             "    gl_Position.y -= gl_Position.w * (1.0 - 1.0 / 32.0) / u_viewport.w;\n";
     }
     s << "    v_eyeDepth = pv.z;\n";
     if (key.lighting) {

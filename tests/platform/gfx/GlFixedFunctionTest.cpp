@@ -67,10 +67,10 @@ TEST_F(GlDeviceTest, DirectionalLightFollowsTheFixedFunctionFormula) {
               material.diffuse.b * light.diffuse.b * ndl;
     uint32_t expected = Argb(1.0f, r, g, b);
     std::vector<uint32_t> px = Read();
-    for (uint32_t y = 2; y < kHeight; y += 5) {
-        for (uint32_t x = 2; x < kWidth; x += 5) {
+    for (uint32_t y = 0; y < kHeight; y += 3) {
+        for (uint32_t x = 0; x < kWidth; x += 3) {
             ASSERT_LE(ColorDistance(Pixel(px, x, y), expected), 1)
-                << std::hex << Pixel(px, x, y) << " vs " << expected;
+                << x << "," << y << " " << std::hex << Pixel(px, x, y) << " vs " << expected;
         }
     }
 
