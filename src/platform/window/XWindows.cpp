@@ -11,6 +11,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -228,13 +229,19 @@ bool EqualNoCase(const std::string& a, const char* b) {
 }
 
 bool WalkDescendants(Display* display, Window window, const EnumWindowsProc& proc) {
-    for (Window child : Children(display, window)) {
-        if (!proc(static_cast<Hwnd>(child))) {
+    // Each window before its descendants, siblings top first. The windows still to visit are
+    // kept on the heap: a tree of any depth, which another client may build, cannot exhaust
+    // the call stack.
+    std::vector<Window> pending = Children(display, window);
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        const Window current = pending.back();
+        pending.pop_back();
+        if (!proc(static_cast<Hwnd>(current))) {
             return false;
         }
-        if (!WalkDescendants(display, child, proc)) {
-            return false;
-        }
+        const std::vector<Window> children = Children(display, current);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "WindowTestSupport.h"
 #include "platform/window/SdlWindowAccess.h"
@@ -257,6 +260,45 @@ TEST_F(ForeignParentTest, ChildWindowOutlivesItsParentCleanly) {
     EXPECT_TRUE(PumpUntil([&] { return !child.Only({kWmDestroy}).empty(); }));
     EXPECT_FALSE(IsWindow(child.hwnd));
     EXPECT_FALSE(DestroyWindow(child.hwnd)); // gone already: nothing left to do, no fatal error
+}
+
+// Runs the work on a thread with a small stack of 256 KiB, and waits for it.
+void RunOnSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST_F(ForeignParentTest, SearchWalksADeepTreeInOrderOnASmallStack) {
+    // Another client's tree: a chain 3000 windows deep, and a window beside the chain's top,
+    // made last, so it lies above the chain and comes first.
+    std::vector<Hwnd> expected;
+    ::Window at = parent;
+    for (int level = 0; level < 3000; ++level) {
+        at = XCreateSimpleWindow(other, at, 0, 0, 1, 1, 0, 0, 0);
+        expected.push_back(static_cast<Hwnd>(at));
+    }
+    const ::Window beside = XCreateSimpleWindow(other, parent, 0, 0, 1, 1, 0, 0, 0);
+    expected.insert(expected.begin(), static_cast<Hwnd>(beside));
+    XSync(other, False);
+
+    std::vector<Hwnd> seen;
+    RunOnSmallStack([&] {
+        EnumChildWindows(static_cast<Hwnd>(parent), [&](Hwnd hwnd) {
+            seen.push_back(hwnd);
+            return true;
+        });
+    });
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(CrossProcessTest, BadWindowIdsAreRefused) {
