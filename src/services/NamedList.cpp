@@ -1,6 +1,7 @@
 #include "services/NamedList.h"
 
 #include "platform/files/Files.h"
+#include "services/PathText.h"
 
 #include <cstring>
 #include <string>
@@ -247,6 +248,21 @@ NamedNode* NamedList::InsertSortedAscending(const char* name) {
 
 NamedNode* NamedList::InsertSortedDescending(const char* name) {
     return InsertSorted(name, -1);
+}
+
+void NamedList::ListFolderEntries(const char* folder, const char* pattern, int order,
+                                  bool foldersOnly) {
+    std::string full = folder != nullptr ? folder : "";
+    if (!EndsWithBackslash(full.c_str())) {
+        full += '\\';
+    }
+    full += pattern != nullptr ? pattern : "";
+    FillFromDirectory(full.c_str(), order, foldersOnly);
+    for (const char* dots : {".\\", "..\\"}) {
+        while (NamedNode* node = Find(dots)) {
+            ReleaseNode(node);
+        }
+    }
 }
 
 void NamedList::FillFromDirectory(const char* pattern, int order, bool foldersOnly) {

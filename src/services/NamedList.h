@@ -68,6 +68,9 @@ public:
     // order < 0 descending, 0 puts each further match at the head. With foldersOnly, files are
     // skipped. Nothing matching (or no such folder) leaves the list empty.
     void FillFromDirectory(const char* pattern, int order, bool foldersOnly);
+    // FillFromDirectory for the folder (a trailing backslash added when missing; any length)
+    // plus the pattern, without the entries ".\\" and "..\\".
+    void ListFolderEntries(const char* folder, const char* pattern, int order, bool foldersOnly);
 
 private:
     NamedNode* Previous(const NamedNode* node, bool& found) const;

@@ -3,6 +3,8 @@
 #include "platform/files/Files.h"
 #include "services/DesktopShell.h"
 #include "services/PathText.h"
+#include "services/ProgramFolders.h"
+#include "services/RegistryKey.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -176,6 +178,25 @@ bool PathBuffer::SetUserFolder(const char* name) {
         platform::files::CreateDirectories(path_);
     }
     return !IsEmpty();
+}
+
+void PathBuffer::SetWindowsDirectory() {
+    path_[0] = '\0';
+    RegistryKey key;
+    char value[kCapacity] = {};
+    if (key.Open(RegistryLocalMachine(), kAppPathsKey) &&
+        key.QueryValue(nullptr, value, sizeof(value), "")) {
+        const std::string_view folder = PathDirectoryRange(value);
+        if (!folder.empty()) {
+            Set(std::string(folder).c_str());
+            return;
+        }
+    }
+    const std::string own = platform::files::ExecutableFolder();
+    if (!own.empty() && own.size() < static_cast<size_t>(kMaxLength)) {
+        Set(own.c_str());
+        EnsureTrailingSlash();
+    }
 }
 
 const char* PathBuffer::ExtensionOfKind(int kind) {

@@ -49,6 +49,10 @@ public:
     // just the name and a backslash when the documents folder is unknown. Returns whether the
     // path is not empty.
     bool SetUserFolder(const char* name);
+    // The folder that holds the system's programs, with a trailing backslash: the folder of
+    // the screensaver's App Paths entry, else the folder of the running executable; empty when
+    // neither is known or fits.
+    void SetWindowsDirectory();
     // The open (open = true) or save dialog for one file, proposing this path's file name: title
     // the given one or "Load" / "Save", filter as for ShowOpenFileDialog, initial folder the
     // given one or ".". A save without an extension gets defaultExtension. Returns whether the

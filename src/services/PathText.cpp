@@ -2,6 +2,8 @@
 
 #include "platform/files/Files.h"
 
+#include <cstring>
+
 size_t ExtensionDot(std::string_view text) {
     const size_t dot = text.find_last_of('.');
     if (dot == std::string_view::npos) {
@@ -51,4 +53,11 @@ bool FileExists(const char* path) {
         return false;
     }
     return platform::files::Examine(path) != platform::files::Probe::kMissing;
+}
+
+bool EndsWithBackslash(const char* text) {
+    if (text == nullptr || text[0] == '\0') {
+        return false;
+    }
+    return text[std::strlen(text) - 1] == '\\';
 }

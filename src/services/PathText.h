@@ -20,5 +20,8 @@ std::string ChangeExtension(std::string_view text, std::string_view extension);
 // other than a missing file or folder or an invalid name (a file that may be there).
 bool FileExists(const char* path);
 
+// True when the text is not null, not empty and ends in a backslash.
+bool EndsWithBackslash(const char* text);
+
 // Offset of the extension's "." in the text, or npos.
 size_t ExtensionDot(std::string_view text);

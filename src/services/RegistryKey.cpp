@@ -1,5 +1,7 @@
 #include "services/RegistryKey.h"
 
+#include "services/PathBuffer.h"
+
 #include <cstring>
 
 RegistryHandle RegistryLocalMachine() {
@@ -45,6 +47,27 @@ bool RegistryKey::Close() {
     parent_ = nullptr;
     path_[0] = '\0';
     return closed;
+}
+
+bool RegistryKey::SetScreenSaver(const char* name) {
+    PathBuffer path;
+    path.SetWindowsDirectory();
+    if (name == nullptr || !path.Append(name)) {
+        return false;
+    }
+    Close();
+    constexpr const char* kDesktopKey = "Control Panel\\Desktop";
+    RegistryHandle handle = platform::registry::OpenKey(RegistryCurrentUser(), kDesktopKey, true);
+    if (handle == nullptr) {
+        return false;
+    }
+    Attach(handle, RegistryCurrentUser(), kDesktopKey);
+    platform::registry::Value value;
+    value.type = platform::registry::ValueType::kString;
+    value.text = path.Get();
+    // No program here reads this value while it runs, so there is nobody to tell of the change
+    // (the screensaver takes only its private messages from other processes).
+    return platform::registry::SetValue(handle_, "SCRNSAVE.EXE", value);
 }
 
 bool RegistryKey::QueryValue(const char* name, char* buffer, int size, const char* defaultText) {

@@ -31,6 +31,11 @@ public:
     // default text (at most size - 1 characters and a NUL) or zero-fills the buffer, and returns
     // false.
     bool QueryValue(const char* name, char* buffer, int size, const char* defaultText);
+    // Makes the file (a name in the Windows folder, PathBuffer::SetWindowsDirectory) the
+    // current user's screensaver: the string value "SCRNSAVE.EXE" of "Control Panel\\Desktop",
+    // the key opened for writing and made when missing. Holds that key afterwards. False when
+    // the key cannot be opened, the path would pass 259 characters or the write fails.
+    bool SetScreenSaver(const char* name);
 
     RegistryHandle Handle() const { return handle_; }
     RegistryHandle Parent() const { return parent_; }

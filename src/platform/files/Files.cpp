@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -393,6 +394,19 @@ bool RemoveFile(std::string_view windowsPath) {
     return !windowsPath.empty() && ::unlink(ToNativePath(windowsPath).c_str()) == 0;
 }
 
+bool RemoveFolder(std::string_view windowsPath) {
+    return !windowsPath.empty() && ::rmdir(ToNativePath(windowsPath).c_str()) == 0;
+}
+
+bool IsLink(std::string_view windowsPath) {
+    while (windowsPath.size() > 1 && windowsPath.back() == '\\') {
+        windowsPath.remove_suffix(1);
+    }
+    struct stat info {};
+    return !windowsPath.empty() && ::lstat(ToNativePath(windowsPath).c_str(), &info) == 0 &&
+           S_ISLNK(info.st_mode);
+}
+
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size) {
     if (windowsPath.empty()) {
         return false;
@@ -452,6 +466,15 @@ std::string CurrentDirectory() {
 
 bool SetCurrentDirectory(std::string_view windowsPath) {
     return !windowsPath.empty() && ::chdir(ToNativePath(windowsPath).c_str()) == 0;
+}
+
+std::string ExecutableFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !self.has_parent_path()) {
+        return std::string();
+    }
+    return ToWindowsPath(self.parent_path().string());
 }
 
 std::string DocumentsFolder() {

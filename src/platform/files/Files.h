@@ -62,7 +62,13 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 // Creates the folder and every missing parent; true when the folder exists afterwards.
 bool CreateDirectories(std::string_view windowsPath);
 
+// Removes a file, or a symbolic link itself (never what it points to).
 bool RemoveFile(std::string_view windowsPath);
+// Removes an empty folder; false when it is not empty, missing or cannot be removed.
+bool RemoveFolder(std::string_view windowsPath);
+// True when the path (a trailing backslash ignored) is itself a symbolic link, whatever it
+// points to, or whether it points anywhere.
+bool IsLink(std::string_view windowsPath);
 
 // Writes the bytes to a temporary file beside the target, flushes it to disk and renames it over
 // the target, so the target is at every moment either the old file whole or the new one whole.
@@ -80,6 +86,10 @@ void SetWriteStageHook(WriteStageHook hook);
 // The current directory in Windows form, without a trailing backslash; empty on failure.
 std::string CurrentDirectory();
 bool SetCurrentDirectory(std::string_view windowsPath);
+
+// The folder of the running executable in Windows form, without a trailing backslash; empty
+// when it cannot be read.
+std::string ExecutableFolder();
 
 // The user's documents folder in Windows form, without a trailing backslash: $XDG_DOCUMENTS_DIR,
 // else the XDG_DOCUMENTS_DIR line of user-dirs.dirs ($XDG_CONFIG_HOME or ~/.config), else
