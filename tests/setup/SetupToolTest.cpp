@@ -277,3 +277,32 @@ TEST_F(SetupToolTest, TheInstalledToolTakesItsArgumentsAsTheCommandWord) {
 }
 
 } // namespace
+
+namespace {
+
+// The installed tool, a process with no window of its own, reaches the screensaver's window in
+// another process.
+TEST(LaunchCloseTest, TheInstalledToolSendsToAWindowOfAnotherProcess) {
+    const char* folder = std::getenv("PELAGON_PROGRAM_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    g_received.clear();
+    TestWindow saver(kSaverClass, kSaverTitle);
+    ASSERT_EQ(platform::FindWindow(kSaverClass, kSaverTitle), saver.hwnd);
+
+    ChildProcess tool({std::string(folder) + "/saversetup", "LaunchClose"}, {});
+    ASSERT_TRUE(tool.Wait(10.0));
+    EXPECT_EQ(tool.ExitCode(), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (g_received.empty() && std::chrono::steady_clock::now() < until) {
+        TestWindow::Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    ASSERT_EQ(g_received.size(), 1u);
+    EXPECT_EQ(g_received[0].hwnd, saver.hwnd);
+    EXPECT_EQ(g_received[0].message, kLaunchCloseMessage);
+    EXPECT_EQ(g_received[0].wParam, 0u);
+    EXPECT_EQ(g_received[0].lParam, 0);
+}
+
+} // namespace
