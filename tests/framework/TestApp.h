@@ -3,6 +3,7 @@
 #include "framework/DeviceApp.h"
 #include "platform/gfx/Direct3D.h"
 #include "platform/base/Clock.h"
+#include "support/BackBuffer.h"
 
 #include <string>
 #include <vector>
@@ -92,42 +93,8 @@ public:
     }
 };
 
-// The back buffer as 0xAARRGGBB pixels.
-inline std::vector<uint32_t> ReadBackBuffer(platform::gfx::Device* device, uint32_t& width,
-                                            uint32_t& height) {
-    std::vector<uint32_t> pixels;
-    platform::gfx::Surface* target = nullptr;
-    if (platform::Failed(device->GetRenderTarget(0, &target))) {
-        return pixels;
-    }
-    platform::gfx::SurfaceDesc desc;
-    target->GetDesc(&desc);
-    width = desc.width;
-    height = desc.height;
-    platform::gfx::Surface* copy = nullptr;
-    if (platform::Succeeded(device->CreateOffscreenPlainSurface(
-            desc.width, desc.height, desc.format, platform::gfx::PoolSystemMem, &copy)) &&
-        platform::Succeeded(device->GetRenderTargetData(target, copy))) {
-        platform::gfx::LockedRect locked;
-        if (platform::Succeeded(copy->LockRect(&locked, nullptr, platform::gfx::LockReadOnly))) {
-            pixels.resize(static_cast<size_t>(width) * height);
-            for (uint32_t y = 0; y < height; ++y) {
-                const auto* row =
-                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) +
-                                                      static_cast<size_t>(y) * locked.pitch);
-                for (uint32_t x = 0; x < width; ++x) {
-                    pixels[y * width + x] = row[x] | 0xFF000000u;
-                }
-            }
-            copy->UnlockRect();
-        }
-    }
-    if (copy != nullptr) {
-        copy->Release();
-    }
-    target->Release();
-    return pixels;
-}
+// The back buffer as 0xFFRRGGBB pixels (the shared reader of the test support).
+using testing_support::ReadBackBuffer;
 
 inline bool OpenGlAvailable() {
     platform::gfx::Direct3D* direct3d =
