@@ -15,7 +15,8 @@ tools::ArgbImage Gradient(uint32_t side) {
     tools::ArgbImage image(side, side);
     for (uint32_t y = 0; y < side; ++y) {
         for (uint32_t x = 0; x < side; ++x) {
-            image.At(x, y) = 0xFF000000u | ((x & 0xFFu) << 16) | ((y & 0xFFu) << 8) | ((x ^ y) & 0xFFu);
+            image.At(x, y) =
+                0xFF000000u | ((x & 0xFFu) << 16) | ((y & 0xFFu) << 8) | ((x ^ y) & 0xFFu);
         }
     }
     return image;
@@ -34,11 +35,11 @@ void BoxHalf(benchmark::State& state) {
     const tools::ArgbImage source = Gradient(512);
     std::vector<uint32_t> dest(256 * 256);
     for (auto _ : state) {
-        xf::LoadPixels({xf::kFormatA8R8G8B8, 256, 256, 1024, reinterpret_cast<uint8_t*>(dest.data())},
-                       nullptr,
-                       {xf::kFormatA8R8G8B8, 512, 512, 2048,
-                        reinterpret_cast<const uint8_t*>(source.pixels.data())},
-                       nullptr, xf::kFilterBox, 0);
+        xf::LoadPixels(
+            {xf::kFormatA8R8G8B8, 256, 256, 1024, reinterpret_cast<uint8_t*>(dest.data())}, nullptr,
+            {xf::kFormatA8R8G8B8, 512, 512, 2048,
+             reinterpret_cast<const uint8_t*>(source.pixels.data())},
+            nullptr, xf::kFilterBox, 0);
         benchmark::DoNotOptimize(dest.data());
     }
 }

@@ -4,10 +4,10 @@
 #include "lib/ImageWriter.h"
 #include "platform/gdi/Blit.h"
 #include "platform/gdi/Region.h"
-#include "services/DibImage.h"
-#include "services/PackBlock.h"
-#include "services/SkinImage.h"
-#include "services/SkinRegion.h"
+#include "services/imaging/DibImage.h"
+#include "services/imaging/SkinImage.h"
+#include "services/imaging/SkinRegion.h"
+#include "services/storage/PackBlock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,8 +84,8 @@ void HalftoneHalfSize(benchmark::State& state) {
     platform::Dc targetDc(&target);
     targetDc.SetStretchBltMode(platform::kHalftone);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(platform::StretchBlt(targetDc, target.Bounds(), sourceDc,
-                                                      source.Bounds()));
+        benchmark::DoNotOptimize(
+            platform::StretchBlt(targetDc, target.Bounds(), sourceDc, source.Bounds()));
     }
 }
 BENCHMARK(HalftoneHalfSize);

@@ -2,14 +2,11 @@
 
 #include <limits>
 
-int32_t g_runMode = Saver;
-std::string g_modeString;
-
 namespace {
 
-std::string g_processCommandLine;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The decimal number at the first digit at or after `pos`; 0 when there is no digit. A number
 // too large for the handle saturates instead of wrapping.
@@ -103,25 +100,3 @@ CommandLineChoice ParseCommandLineText(const std::string& commandLine) {
     }
     return choice;
 }
-
-std::string JoinCommandLine(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i] != nullptr ? argv[i] : "";
-        if (i > 0) {
-            line += ' ';
-        }
-        if (i == 0 && argument.find(' ') != std::string::npos) {
-            line += '"' + argument + '"';
-        } else {
-            line += argument;
-        }
-    }
-    return line;
-}
-
-void SetProcessCommandLine(int argc, const char* const* argv) {
-    g_processCommandLine = JoinCommandLine(argc, argv);
-}
-
-const std::string& GetProcessCommandLine() { return g_processCommandLine; }

@@ -6,6 +6,6 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    SetProcessCommandLine(argc, argv);
+    platform::SetProcessCommandLine(argc, argv);
     return RunProgram([] { return std::make_unique<SaverApp>(); });
 }

@@ -5,10 +5,10 @@
 #include "platform/window/SystemServices.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowSearch.h"
-#include "services/ProgramFolders.h"
-#include "services/RegistryKey.h"
-#include "services/ScreenSize.h"
-#include "services/UserSettings.h"
+#include "services/settings/ScreenSize.h"
+#include "services/settings/UserSettings.h"
+#include "services/storage/ProgramFolders.h"
+#include "services/storage/RegistryKey.h"
 
 #include <strings.h>
 
@@ -90,7 +90,7 @@ Hwnd FindRunningInstance(const std::string& title) {
 
 void ParseCommandLine(DeviceApp& app) {
     app.parentWindow = kNoWindow;
-    const CommandLineChoice choice = ParseCommandLineText(GetProcessCommandLine());
+    const CommandLineChoice choice = ParseCommandLineText(platform::GetProcessCommandLine());
     g_runMode = choice.runMode;
     g_modeString = choice.modeString;
     if (choice.hasWindowStyle) {

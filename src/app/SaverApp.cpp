@@ -1,6 +1,7 @@
 #include "app/SaverApp.h"
 
 #include "app/AppGlobals.h"
+#include "services/device/GlobalDevice.h"
 #include "app/CommandLine.h"
 #include "app/SceneFileList.h"
 #include "framework/AppTimer.h"
@@ -14,12 +15,12 @@
 #include "platform/xfile/ImageFile.h"
 #include "scene/OrbitCamera.h"
 #include "scene/World.h"
-#include "services/Playlist.h"
-#include "services/ProgramFolders.h"
-#include "services/ResourcePack.h"
-#include "services/TextTable.h"
-#include "services/TextureCache.h"
-#include "services/UserSettings.h"
+#include "services/settings/UserSettings.h"
+#include "services/sound/Playlist.h"
+#include "services/storage/ProgramFolders.h"
+#include "services/storage/ResourcePack.h"
+#include "services/storage/TextTable.h"
+#include "services/textures/TextureCache.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "app/SceneFileList.h"
 
-#include "services/PathBuffer.h"
-#include "services/ProgramFolders.h"
-#include "services/ResourcePack.h"
+#include "services/storage/PathBuffer.h"
+#include "services/storage/ProgramFolders.h"
+#include "services/storage/ResourcePack.h"
 
 SceneFileList g_sandFileList;
 SceneFileList g_rockFileList;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/FileList.h"
+#include "services/storage/FileList.h"
 
 // The sand or rock packages of one scenery folder that the settings window offers. A package
 // joins the list only when it opens as a resource package; folders are always accepted.

@@ -15,9 +15,9 @@ struct InputAction {
 struct ActionFormat {
     static constexpr int kActionCount = 8;
 
-    uint32_t size = 328;       // size of the record the action map was laid out for
-    uint32_t actionSize = 40;  // size of one action in that record
-    uint32_t dataSize = 0;     // 4 bytes per action
+    uint32_t size = 328;      // size of the record the action map was laid out for
+    uint32_t actionSize = 40; // size of one action in that record
+    uint32_t dataSize = 0;    // 4 bytes per action
     uint32_t actionCount = 0;
     InputAction actions[kActionCount];
     uint8_t guid[16] = {};

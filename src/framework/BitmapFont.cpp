@@ -15,8 +15,7 @@ constexpr uint32_t kFontFvf = FvfXyzRhw | FvfDiffuse | FvfTex1; // 0x144
 constexpr uint32_t kVertexStride = sizeof(FontVertex);
 constexpr uint32_t kVertexBufferBytes = 9600;
 
-template <class T>
-void SafeRelease(T*& object) {
+template <class T> void SafeRelease(T*& object) {
     if (object != nullptr) {
         object->Release();
         object = nullptr;
@@ -46,8 +45,8 @@ HResult BitmapFont::CreateDeviceObjects(Device* newDevice) {
     atlas.textureHeight = fit.size;
     atlas.scale = fit.scale;
 
-    HResult hr = device->CreateTexture(fit.size, fit.size, 1, 0, FmtA4R4G4B4, PoolManaged,
-                                       &texture);
+    HResult hr =
+        device->CreateTexture(fit.size, fit.size, 1, 0, FmtA4R4G4B4, PoolManaged, &texture);
     if (platform::Failed(hr)) {
         return hr;
     }

@@ -30,8 +30,7 @@ public:
     // Draws the text with its top-left at (x, y) in pixels in the colour (0xAARRGGBB); flags
     // kFontCentredX, kFontCentredY, kFontFilterLinear. The device's state is restored after.
     // kFail when the device objects are not made.
-    platform::HResult DrawText(float x, float y, uint32_t colour, const char* text,
-                               uint32_t flags);
+    platform::HResult DrawText(float x, float y, uint32_t colour, const char* text, uint32_t flags);
 
     const GlyphAtlas& Atlas() const { return atlas; }
     platform::gfx::Texture* GlyphTexture() const { return texture; }

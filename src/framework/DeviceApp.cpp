@@ -1,16 +1,16 @@
 #include "framework/DeviceApp.h"
 
-#include "app/CommandLine.h"
 #include "framework/AppTimer.h"
 #include "framework/DeviceAppErrors.h"
 #include "framework/DeviceAppText.h"
+#include "framework/RunMode.h"
 #include "platform/base/Clock.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"
-#include "services/DeviceCursor.h"
-#include "services/UserSettings.h"
+#include "services/device/DeviceCursor.h"
+#include "services/settings/UserSettings.h"
 
 using namespace platform;
 namespace gfx = platform::gfx;

@@ -30,8 +30,7 @@ std::string CutToRoom(std::string text) {
 
 } // namespace
 
-std::string DeviceStatsText(int deviceType, int vertexProcessing,
-                            const std::string& description) {
+std::string DeviceStatsText(int deviceType, int vertexProcessing, const std::string& description) {
     std::string text = deviceType >= 1 && deviceType <= 3 ? kDeviceTypeNames[deviceType] : "";
     if (vertexProcessing >= 0 && vertexProcessing <= 3) {
         const ProcessingRow& row = kProcessingNames[vertexProcessing];

@@ -17,13 +17,13 @@ struct FormatBits {
 
 // Alpha bits of the back-buffer candidates, in the order they are tried.
 const FormatBits kBackBufferFormats[] = {
-    {FmtA8R8G8B8, 8, 0},   {FmtX8R8G8B8, 0, 0}, {FmtA2R10G10B10, 2, 0},
-    {FmtR5G6B5, 0, 0},     {FmtA1R5G5B5, 1, 0}, {FmtX1R5G5B5, 0, 0},
+    {FmtA8R8G8B8, 8, 0}, {FmtX8R8G8B8, 0, 0}, {FmtA2R10G10B10, 2, 0},
+    {FmtR5G6B5, 0, 0},   {FmtA1R5G5B5, 1, 0}, {FmtX1R5G5B5, 0, 0},
 };
 
 // Depth and stencil bits of the depth/stencil candidates, in the order they are tried.
 const FormatBits kDepthFormats[] = {
-    {FmtD16, 16, 0}, {FmtD15S1, 15, 1}, {FmtD24X8, 24, 0},
+    {FmtD16, 16, 0},   {FmtD15S1, 15, 1},   {FmtD24X8, 24, 0},
     {FmtD24S8, 24, 8}, {FmtD24X4S4, 24, 4}, {FmtD32, 32, 0},
 };
 
@@ -34,9 +34,8 @@ struct IntervalRow {
     bool fullscreenOnly;
 };
 const IntervalRow kIntervals[] = {
-    {PresentIntervalImmediate, false}, {PresentIntervalDefault, false},
-    {PresentIntervalOne, false},       {PresentIntervalTwo, true},
-    {PresentIntervalThree, true},      {PresentIntervalFour, true},
+    {PresentIntervalImmediate, false}, {PresentIntervalDefault, false}, {PresentIntervalOne, false},
+    {PresentIntervalTwo, true},        {PresentIntervalThree, true},    {PresentIntervalFour, true},
 };
 
 bool ModeLess(const DisplayMode& a, const DisplayMode& b) {
@@ -139,8 +138,7 @@ bool DeviceEnumeration::FillCombo(Direct3D* direct3d, const DeviceInfo& device,
                                                       UsageDepthStencil, RTypeSurface,
                                                       depth.format)) &&
                 Succeeded(direct3d->CheckDepthStencilMatch(adapter, type, combo.adapterFormat,
-                                                           combo.backBufferFormat,
-                                                           depth.format))) {
+                                                           combo.backBufferFormat, depth.format))) {
                 combo.depthStencilFormats.push_back(depth.format);
             }
         }
@@ -163,9 +161,8 @@ bool DeviceEnumeration::FillCombo(Direct3D* direct3d, const DeviceInfo& device,
 
     for (Format depth : combo.depthStencilFormats) {
         for (uint32_t multisample : combo.multisampleTypes) {
-            if (!Succeeded(direct3d->CheckDeviceMultiSampleType(adapter, type, depth,
-                                                                combo.windowed, multisample,
-                                                                nullptr))) {
+            if (!Succeeded(direct3d->CheckDeviceMultiSampleType(
+                    adapter, type, depth, combo.windowed, multisample, nullptr))) {
                 combo.conflicts.push_back({depth, multisample});
             }
         }

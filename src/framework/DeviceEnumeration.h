@@ -55,9 +55,8 @@ struct AdapterInfo {
 };
 
 // Accepts or refuses a device for a vertex-processing type and back-buffer format.
-using AcceptDeviceCallback = std::function<bool(const platform::gfx::Caps& caps,
-                                                int vertexProcessing,
-                                                platform::gfx::Format backBufferFormat)>;
+using AcceptDeviceCallback = std::function<bool(
+    const platform::gfx::Caps& caps, int vertexProcessing, platform::gfx::Format backBufferFormat)>;
 
 class DeviceEnumeration {
 public:
@@ -86,8 +85,7 @@ private:
                           const std::vector<platform::gfx::Format>& adapterFormats);
     void BuildCombos(platform::gfx::Direct3D* direct3d, DeviceInfo& device,
                      const std::vector<platform::gfx::Format>& adapterFormats);
-    bool FillCombo(platform::gfx::Direct3D* direct3d, const DeviceInfo& device,
-                   DeviceCombo& combo);
+    bool FillCombo(platform::gfx::Direct3D* direct3d, const DeviceInfo& device, DeviceCombo& combo);
 };
 
 // Bits per colour channel of a format (8, 5, 4, 2, 10, or 0 for any other).

@@ -10,12 +10,18 @@ using namespace platform::gfx;
 namespace {
 
 const DeviceSettingsDialog::ControlId kBoxIds[12] = {
-    DeviceSettingsDialog::kAdapter,          DeviceSettingsDialog::kDevice,
-    DeviceSettingsDialog::kAdapterFormat,    DeviceSettingsDialog::kResolution,
-    DeviceSettingsDialog::kRefreshRate,      DeviceSettingsDialog::kBackBufferFormat,
-    DeviceSettingsDialog::kDepthStencil,     DeviceSettingsDialog::kMultisampleType,
-    DeviceSettingsDialog::kMultisampleQuality, DeviceSettingsDialog::kVertexProcessing,
-    DeviceSettingsDialog::kPresentInterval,  DeviceSettingsDialog::kWindowed,
+    DeviceSettingsDialog::kAdapter,
+    DeviceSettingsDialog::kDevice,
+    DeviceSettingsDialog::kAdapterFormat,
+    DeviceSettingsDialog::kResolution,
+    DeviceSettingsDialog::kRefreshRate,
+    DeviceSettingsDialog::kBackBufferFormat,
+    DeviceSettingsDialog::kDepthStencil,
+    DeviceSettingsDialog::kMultisampleType,
+    DeviceSettingsDialog::kMultisampleQuality,
+    DeviceSettingsDialog::kVertexProcessing,
+    DeviceSettingsDialog::kPresentInterval,
+    DeviceSettingsDialog::kWindowed,
 };
 
 int BoxIndex(DeviceSettingsDialog::ControlId id) {
@@ -27,7 +33,9 @@ int BoxIndex(DeviceSettingsDialog::ControlId id) {
     return 11;
 }
 
-uint64_t SizeValue(uint32_t width, uint32_t height) { return (uint64_t{width} << 32) | height; }
+uint64_t SizeValue(uint32_t width, uint32_t height) {
+    return (uint64_t{width} << 32) | height;
+}
 
 std::string Text(const char* format, uint32_t a, uint32_t b = 0) {
     char buffer[64];
@@ -35,7 +43,9 @@ std::string Text(const char* format, uint32_t a, uint32_t b = 0) {
     return buffer;
 }
 
-std::string RateText(uint32_t rate) { return rate == 0 ? "Default Rate" : Text("%d Hz", rate); }
+std::string RateText(uint32_t rate) {
+    return rate == 0 ? "Default Rate" : Text("%d Hz", rate);
+}
 
 template <class T>
 void AddOnce(std::vector<std::string>& texts, std::vector<uint64_t>& values, uint64_t value,
@@ -106,7 +116,7 @@ void DeviceSettingsDialog::Fill(ControlId id, std::vector<std::string> texts,
     box.values = std::move(values);
     box.enabled = enabled;
     auto it = std::find(box.values.begin(), box.values.end(), current);
-    box.selected = box.values.empty() ? -1
+    box.selected = box.values.empty()       ? -1
                    : it != box.values.end() ? static_cast<int>(it - box.values.begin())
                                             : 0;
     OnChanged(id);
@@ -265,11 +275,11 @@ void DeviceSettingsDialog::OnChanged(ControlId id) {
         set.depthStencilFormat = depth;
         for (size_t i = 0; combo && i < combo->multisampleTypes.size(); ++i) {
             uint32_t type = combo->multisampleTypes[i];
-            bool conflict = std::any_of(combo->conflicts.begin(), combo->conflicts.end(),
-                                        [&](const DepthMultisampleConflict& c) {
-                                            return c.depthStencilFormat == depth &&
-                                                   c.multisampleType == type;
-                                        });
+            bool conflict =
+                std::any_of(combo->conflicts.begin(), combo->conflicts.end(),
+                            [&](const DepthMultisampleConflict& c) {
+                                return c.depthStencilFormat == depth && c.multisampleType == type;
+                            });
             if (!conflict) {
                 values.push_back(type);
                 texts.push_back(MultisampleTypeName(type));

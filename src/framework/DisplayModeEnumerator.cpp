@@ -1,6 +1,6 @@
 #include "framework/DisplayModeEnumerator.h"
 
-#include "services/PixelFormat.h"
+#include "services/textures/PixelFormat.h"
 
 #include <algorithm>
 
@@ -10,8 +10,7 @@ using namespace platform::gfx;
 namespace {
 
 const Format kAdapterFormats[] = {FmtX8R8G8B8, FmtX1R5G5B5, FmtR5G6B5};
-const Format kBackBufferFormats[] = {FmtA8R8G8B8, FmtX8R8G8B8, FmtA1R5G5B5, FmtR5G6B5,
-                                     FmtX1R5G5B5};
+const Format kBackBufferFormats[] = {FmtA8R8G8B8, FmtX8R8G8B8, FmtA1R5G5B5, FmtR5G6B5, FmtX1R5G5B5};
 const Format kDepthFormats[] = {FmtD32, FmtD24X8, FmtD24S8, FmtD24X4S4, FmtD16, FmtD15S1};
 const uint32_t kPresentIntervals[] = {PresentIntervalImmediate, PresentIntervalDefault,
                                       PresentIntervalOne,       PresentIntervalTwo,
@@ -39,8 +38,7 @@ bool ModeBefore(const DisplayMode& a, const DisplayMode& b) {
     return a.refreshRate < b.refreshRate;
 }
 
-template <class T>
-bool Has(const std::vector<T>& list, const T& value) {
+template <class T> bool Has(const std::vector<T>& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -133,13 +131,13 @@ HResult DisplayModeEnumerator::Enumerate(Direct3D* direct3d, uint32_t* adapter,
     return kOk;
 }
 
-bool DisplayModeEnumerator::BuildCombo(Direct3D* direct3d, DeviceInfo& device,
-                                       Format adapterFormat, Format backBufferFormat,
-                                       bool windowed, const AcceptDeviceCallback& callback) {
+bool DisplayModeEnumerator::BuildCombo(Direct3D* direct3d, DeviceInfo& device, Format adapterFormat,
+                                       Format backBufferFormat, bool windowed,
+                                       const AcceptDeviceCallback& callback) {
     const uint32_t ordinal = device.adapterOrdinal;
     const DeviceType type = device.devType;
-    if (Failed(direct3d->CheckDeviceType(ordinal, type, adapterFormat, backBufferFormat,
-                                         windowed)) ||
+    if (Failed(
+            direct3d->CheckDeviceType(ordinal, type, adapterFormat, backBufferFormat, windowed)) ||
         Failed(direct3d->CheckDeviceFormat(ordinal, type, adapterFormat,
                                            UsageQueryPostPixelShaderBlending, RTypeTexture,
                                            backBufferFormat))) {
@@ -232,9 +230,8 @@ void DisplayModeEnumerator::SetChosenModeByIndex(int index) {
     SetChosenMode(modes_.items[index]);
 }
 
-const DeviceCombo* DisplayModeEnumerator::FindCombo(const DeviceInfo& device,
-                                                    Format adapterFormat, Format backBufferFormat,
-                                                    bool windowed) const {
+const DeviceCombo* DisplayModeEnumerator::FindCombo(const DeviceInfo& device, Format adapterFormat,
+                                                    Format backBufferFormat, bool windowed) const {
     for (const DeviceCombo& combo : device.combos) {
         if (combo.adapterFormat == adapterFormat && combo.backBufferFormat == backBufferFormat &&
             combo.windowed == windowed) {
@@ -285,14 +282,14 @@ bool DisplayModeEnumerator::SelectDeviceCombo(bool windowed) {
     if (!Has(found->depthStencilFormats, depthFormat_)) {
         depthFormat_ = found->depthStencilFormats.front();
     }
-    auto ms = std::find(found->multisampleTypes.begin(), found->multisampleTypes.end(),
-                        multisampleType_);
+    auto ms =
+        std::find(found->multisampleTypes.begin(), found->multisampleTypes.end(), multisampleType_);
     if (ms == found->multisampleTypes.end()) {
         ms = found->multisampleTypes.begin();
         multisampleType_ = *ms;
     }
-    uint32_t qualities = found->multisampleQualities[static_cast<size_t>(
-        ms - found->multisampleTypes.begin())];
+    uint32_t qualities =
+        found->multisampleQualities[static_cast<size_t>(ms - found->multisampleTypes.begin())];
     if (multisampleQuality_ >= qualities) {
         multisampleQuality_ = 0;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/DeviceEnumeration.h"
-#include "services/GrowArray.h"
+#include "services/core/GrowArray.h"
 
 // The display modes and device combos of one adapter, restricted to the desktop's refresh rate,
 // with the chosen display mode and the combo selected for it. The options page lists and applies

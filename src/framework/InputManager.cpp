@@ -3,9 +3,13 @@
 using platform::HResult;
 using namespace platform::input;
 
-InputManager::InputManager() { entries.reserve(kGrowBy); }
+InputManager::InputManager() {
+    entries.reserve(kGrowBy);
+}
 
-InputManager::~InputManager() { Release(); }
+InputManager::~InputManager() {
+    Release();
+}
 
 HResult InputManager::Create(platform::Hwnd hwnd, const char*, const ActionFormat& newFormat,
                              InputDeviceCallback deviceCallback, void* data) {

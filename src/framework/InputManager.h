@@ -21,8 +21,8 @@ struct InputDeviceEntry {
 };
 
 // Called for every device the manager adds, with the application's data.
-using InputDeviceCallback = std::function<platform::HResult(InputDeviceEntry& entry,
-                                                            void* userData)>;
+using InputDeviceCallback =
+    std::function<platform::HResult(InputDeviceEntry& entry, void* userData)>;
 
 // The input devices that match the application's action map, bound non-exclusively and in the
 // foreground to its window.

@@ -1,8 +1,7 @@
 #include "gui/SettingsWindow.h"
 
-#include "app/AppGlobals.h"
-
 SettingsWindow g_settingsWindow;
+bool g_settingsPanelOpen = false;
 uint32_t g_bgLightColors[3] = {0, 0, 0};
 
 void SettingsWindow::Animate(float elapsed) {}

@@ -33,6 +33,9 @@ public:
 
 extern SettingsWindow g_settingsWindow;
 
+// The settings panel was opened (Space or the tool bar); false at start.
+extern bool g_settingsPanelOpen;
+
 // The three background-light colours (0x00RRGGBB) of the day/night light: day, night and the
 // third of the "BGLight" table.
 extern uint32_t g_bgLightColors[3];

@@ -1,7 +1,7 @@
 #include "scene/FishTank.h"
 
-#include "app/AppGlobals.h"
 #include "scene/World.h"
+#include "services/device/GlobalDevice.h"
 
 void FishTank::Scan() {}
 

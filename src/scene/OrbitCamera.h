@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/window/Messages.h"
-#include "services/Matrix4.h"
-#include "services/Vector3.h"
+#include "services/math/Matrix4.h"
+#include "services/math/Vector3.h"
 
 // The application's own camera: a perspective projection and a view placed by a camera-to-world
 // matrix. This class holds so far only the placement and projection the application sets; the

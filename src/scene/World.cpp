@@ -1,6 +1,6 @@
 #include "scene/World.h"
 
-#include "services/SoundManager.h"
+#include "services/sound/SoundManager.h"
 
 World g_world;
 

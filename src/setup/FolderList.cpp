@@ -1,7 +1,7 @@
 #include "setup/FolderList.h"
 
 #include "platform/files/Files.h"
-#include "services/PathText.h"
+#include "services/storage/PathText.h"
 
 FolderList::~FolderList() = default;
 

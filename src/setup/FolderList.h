@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/NamedList.h"
+#include "services/storage/NamedList.h"
 
 #include <string>
 

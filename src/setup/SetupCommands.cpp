@@ -2,7 +2,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/window/MessageQueue.h"
-#include "services/RegistryKey.h"
+#include "services/storage/RegistryKey.h"
 #include "setup/FolderList.h"
 #include "setup/WindowFinder.h"
 

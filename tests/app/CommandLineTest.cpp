@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+using platform::GetProcessCommandLine;
+using platform::JoinCommandLine;
+using platform::SetProcessCommandLine;
+
 namespace {
 
 struct Case {

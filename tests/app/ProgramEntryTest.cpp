@@ -6,8 +6,8 @@
 #include "platform/gfx/NullDevice.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/Window.h"
-#include "services/ScreenSize.h"
-#include "services/UserSettings.h"
+#include "services/settings/ScreenSize.h"
+#include "services/settings/UserSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+using platform::SetProcessCommandLine;
 
 extern char** environ;
 
@@ -47,8 +49,8 @@ Hwnd MakeHostWindow(int width, int height) {
         return platform::DefWindowProc(hwnd, message, wParam, lParam);
     };
     platform::RegisterWindowClass(host);
-    return platform::CreateWindow("PreviewHost", "Display Properties", 0x90000000u, 100, 100,
-                                  width, height, platform::kNoWindow);
+    return platform::CreateWindow("PreviewHost", "Display Properties", 0x90000000u, 100, 100, width,
+                                  height, platform::kNoWindow);
 }
 
 // The process arguments after the program name, split at blanks as a shell would.

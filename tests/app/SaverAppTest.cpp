@@ -12,8 +12,8 @@
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"
 #include "scene/World.h"
-#include "services/ProgramFolders.h"
-#include "services/UserSettings.h"
+#include "services/settings/UserSettings.h"
+#include "services/storage/ProgramFolders.h"
 #include "support/BackBuffer.h"
 #include "support/TempFolder.h"
 

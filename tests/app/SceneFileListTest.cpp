@@ -1,7 +1,7 @@
 #include "app/SceneFileList.h"
 
 #include "lib/PackageWriter.h"
-#include "services/ProgramFolders.h"
+#include "services/storage/ProgramFolders.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

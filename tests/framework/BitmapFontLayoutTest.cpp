@@ -10,7 +10,7 @@ TEST(BitmapFontLayoutTest, TextureSizeByHeight) {
     const struct {
         int height;
         int size;
-    } cases[] = {{1, 256},   {12, 256},  {15, 256},  {16, 512},   {30, 512},
+    } cases[] = {{1, 256},   {12, 256},  {15, 256},  {16, 512},  {30, 512},
                  {31, 1024}, {60, 1024}, {61, 2048}, {200, 2048}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.height);
@@ -27,7 +27,9 @@ TEST(BitmapFontLayoutTest, TextureSizeByHeight) {
 }
 
 // A face whose glyphs are 10 pixels high and 5 + (c % 4) pixels wide.
-GlyphExtent FakeMeasure(char c) { return {5 + (c % 4), 10}; }
+GlyphExtent FakeMeasure(char c) {
+    return {5 + (c % 4), 10};
+}
 
 GlyphAtlas MakeAtlas(int size, float scale = 1.0f) {
     GlyphAtlas atlas;

@@ -76,8 +76,8 @@ TEST_F(BitmapFontTest, StatusTextShowsAsPixels) {
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t p = pixels[y * width + x];
-            const bool yellowish = ((p >> 16) & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80 &&
-                                   (p & 0xFF) < 0x40;
+            const bool yellowish =
+                ((p >> 16) & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80 && (p & 0xFF) < 0x40;
             if (y < 20) {
                 textPixels += yellowish;
             } else {

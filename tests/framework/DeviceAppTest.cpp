@@ -1,7 +1,7 @@
 #include "TestApp.h"
 
-#include "app/CommandLine.h"
 #include "framework/DeviceAppErrors.h"
+#include "framework/RunMode.h"
 #include "platform/gfx/Direct3D.h"
 #include "platform/gfx/NullDevice.h"
 #include "platform/window/MessageQueue.h"

@@ -3,7 +3,7 @@
 #include "framework/DeviceEnumeration.h"
 #include "platform/gfx/NullDevice.h"
 #include "platform/window/MessageQueue.h"
-#include "services/UserSettings.h"
+#include "services/settings/UserSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -83,8 +83,8 @@ TEST_F(DeviceSettingsDialogTest, FullScreenChainFollowsTheChosenFormatAndSize) {
               (std::vector<std::string>{"D3DFMT_R5G6B5"}));
     // Choosing another size is stored in the full-screen half only.
     const auto& sizes = Texts(dialog, Dialog::kResolution);
-    int index = static_cast<int>(std::find(sizes.begin(), sizes.end(), "1280 by 1024") -
-                                 sizes.begin());
+    int index =
+        static_cast<int>(std::find(sizes.begin(), sizes.end(), "1280 by 1024") - sizes.begin());
     dialog.Select(Dialog::kResolution, index);
     EXPECT_EQ(dialog.Settings().fullscreenSet.displayMode.width, 1280u);
     EXPECT_EQ(dialog.Settings().windowedSet.displayMode.width, 1024u);
@@ -94,8 +94,7 @@ TEST_F(DeviceSettingsDialogTest, FullScreenChainFollowsTheChosenFormatAndSize) {
               (std::vector<std::string>{"D3DFMT_A8R8G8B8", "D3DFMT_X8R8G8B8"}));
     EXPECT_EQ(dialog.Settings().fullscreenSet.deviceCombo->adapterFormat, FmtX8R8G8B8);
     EXPECT_EQ(Chosen(dialog, Dialog::kResolution), "1280 by 1024") << "kept when still listed";
-    EXPECT_EQ(Texts(dialog, Dialog::kPresentInterval).size(), 3u)
-        << "immediate, default and one";
+    EXPECT_EQ(Texts(dialog, Dialog::kPresentInterval).size(), 3u) << "immediate, default and one";
 }
 
 TEST_F(DeviceSettingsDialogTest, ValuesNotInAListFallBackToTheFirstEntry) {

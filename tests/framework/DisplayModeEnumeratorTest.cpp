@@ -20,8 +20,8 @@ protected:
                    {320, 240, 60, FmtX8R8G8B8}, {1024, 768, 60, FmtX8R8G8B8},
                    {800, 600, 60, FmtX8R8G8B8}, {640, 400, 60, FmtX8R8G8B8},
                    {1024, 768, 60, FmtR5G6B5},  {640, 480, 60, FmtX8R8G8B8}};
-        a.caps.presentationIntervals = PresentIntervalImmediate | PresentIntervalOne |
-                                       PresentIntervalTwo;
+        a.caps.presentationIntervals =
+            PresentIntervalImmediate | PresentIntervalOne | PresentIntervalTwo;
     }
     void TearDown() override { d3d_->Release(); }
 
@@ -33,8 +33,10 @@ TEST_F(DisplayModeEnumeratorTest, ListsModesOfTheDesktopRateFromTheMinimumSizeSo
     uint32_t adapter = 7;
     ASSERT_EQ(e_.Enumerate(d3d_, &adapter, nullptr), kOk);
     EXPECT_EQ(adapter, 0u) << "an adapter out of range becomes 0";
-    const DisplayMode expected[] = {{640, 480, 60, FmtX8R8G8B8},  {800, 600, 60, FmtX8R8G8B8},
-                                    {800, 600, 60, FmtR5G6B5},    {1024, 768, 60, FmtX8R8G8B8},
+    const DisplayMode expected[] = {{640, 480, 60, FmtX8R8G8B8},
+                                    {800, 600, 60, FmtX8R8G8B8},
+                                    {800, 600, 60, FmtR5G6B5},
+                                    {1024, 768, 60, FmtX8R8G8B8},
                                     {1024, 768, 60, FmtR5G6B5}};
     ASSERT_EQ(e_.ModeCount(), 5);
     for (int i = 0; i < 5; ++i) {
@@ -99,8 +101,7 @@ TEST_F(DisplayModeEnumeratorTest, CombosWithAnEmptyRequiredListAreDropped) {
     };
     const Case cases[] = {
         {"no depth format", [](AdapterDescription& a) { a.depthFormats.clear(); }, nullptr},
-        {"no multisample type", [](AdapterDescription& a) { a.multiSampleTypes.clear(); },
-         nullptr},
+        {"no multisample type", [](AdapterDescription& a) { a.multiSampleTypes.clear(); }, nullptr},
         {"no vertex processing", [](AdapterDescription&) {},
          [](const Caps&, int, Format) { return false; }},
     };
@@ -116,8 +117,7 @@ TEST_F(DisplayModeEnumeratorTest, CombosWithAnEmptyRequiredListAreDropped) {
 }
 
 TEST_F(DisplayModeEnumeratorTest, CallbackRefusingHardwareLeavesSoftwareProcessing) {
-    e_.Enumerate(d3d_, nullptr,
-                 [](const Caps&, int type, Format) { return type == kSoftwareVp; });
+    e_.Enumerate(d3d_, nullptr, [](const Caps&, int type, Format) { return type == kSoftwareVp; });
     ASSERT_TRUE(e_.SelectDeviceCombo(true));
     EXPECT_EQ(e_.SelectedCombo()->vertexProcessingTypes, (std::vector<int>{kSoftwareVp}));
     EXPECT_EQ(e_.VertexProcessing(), kSoftwareVp);

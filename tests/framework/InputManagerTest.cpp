@@ -31,12 +31,13 @@ TEST(InputManagerTest, DevicesOfTheMapGetTheirStateAndDeadZone) {
 
     InputManager manager;
     int calls = 0;
-    ASSERT_EQ(manager.Create(window, nullptr, format,
-                             [&](InputDeviceEntry& entry, void* data) {
-                                 ++calls;
-                                 return ConfigureInputDevice(entry, data);
-                             },
-                             nullptr),
+    ASSERT_EQ(manager.Create(
+                  window, nullptr, format,
+                  [&](InputDeviceEntry& entry, void* data) {
+                      ++calls;
+                      return ConfigureInputDevice(entry, data);
+                  },
+                  nullptr),
               platform::kOk);
     InputDeviceEntry* devices = nullptr;
     size_t count = 0;

@@ -52,7 +52,8 @@ inline std::vector<uint32_t> ReadLevel(platform::gfx::Texture* texture, uint32_t
     }
     for (uint32_t y = 0; y < desc.height; ++y) {
         std::memcpy(&pixels[static_cast<size_t>(y) * desc.width],
-                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(locked.pitch) * y,
+                    static_cast<const uint8_t*>(locked.bits) +
+                        static_cast<size_t>(locked.pitch) * y,
                     desc.width * 4u);
     }
     texture->UnlockRect(level);

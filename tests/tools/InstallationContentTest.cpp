@@ -3,9 +3,9 @@
 #include "app/SceneFileList.h"
 #include "platform/files/Files.h"
 #include "platform/xfile/ImageFile.h"
-#include "services/PackBlock.h"
-#include "services/PathBuffer.h"
-#include "services/ResourcePack.h"
+#include "services/storage/PackBlock.h"
+#include "services/storage/PathBuffer.h"
+#include "services/storage/ResourcePack.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // The registry is the user's own unless PELAGON_REGISTRY_DIR redirects it (the test build).
 #include "platform/files/Files.h"
 #include "platform/registry/Registry.h"
-#include "services/ProgramFolders.h"
+#include "services/storage/ProgramFolders.h"
 
 #include <cstdio>
 #include <filesystem>

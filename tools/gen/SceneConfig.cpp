@@ -1,6 +1,6 @@
 // Writes "<program folder>/media/config.xml": the scene settings archive with the background
 // colour, under a valid top-level element name.
-#include "services/ConfigXml.h"
+#include "services/settings/ConfigXml.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -12,7 +12,9 @@ namespace {
 
 namespace xf = platform::xfile;
 
-void Put8(std::vector<uint8_t>& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
+void Put8(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+}
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     Put8(out, v);
     Put8(out, v >> 8);
@@ -80,9 +82,9 @@ const DdsLayout kDdsLayouts[] = {
 
 std::vector<uint8_t> WriteTga(const ArgbImage& image, int bits, bool runLength) {
     std::vector<uint8_t> out;
-    Put8(out, 0);                     // id length
-    Put8(out, 0);                     // no colour map
-    Put8(out, runLength ? 10u : 2u);  // true colour
+    Put8(out, 0);                    // id length
+    Put8(out, 0);                    // no colour map
+    Put8(out, runLength ? 10u : 2u); // true colour
     Put16(out, 0);
     Put16(out, 0);
     Put8(out, 0);
@@ -91,7 +93,7 @@ std::vector<uint8_t> WriteTga(const ArgbImage& image, int bits, bool runLength) 
     Put16(out, image.width);
     Put16(out, image.height);
     Put8(out, static_cast<uint32_t>(bits));
-    Put8(out, bits == 32 ? 8u : 0u);  // alpha bits; origin bottom-left
+    Put8(out, bits == 32 ? 8u : 0u); // alpha bits; origin bottom-left
     for (uint32_t y = image.height; y-- > 0;) {
         const uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * image.width;
         if (runLength) {
@@ -119,9 +121,9 @@ std::vector<uint8_t> WriteBmp(const ArgbImage& image, int bits) {
     Put32(out, image.height);
     Put16(out, 1);
     Put16(out, static_cast<uint32_t>(bits));
-    Put32(out, 0);  // uncompressed
+    Put32(out, 0); // uncompressed
     Put32(out, dataSize);
-    Put32(out, 2835);  // 72 dots per inch
+    Put32(out, 2835); // 72 dots per inch
     Put32(out, 2835);
     Put32(out, 0);
     Put32(out, 0);
@@ -136,8 +138,9 @@ std::vector<uint8_t> WriteBmp(const ArgbImage& image, int bits) {
 }
 
 std::vector<uint8_t> WriteDds(const ArgbImage& image, DdsFormat format, bool mips) {
-    const DdsLayout& layout = *std::find_if(std::begin(kDdsLayouts), std::end(kDdsLayouts),
-                                            [format](const DdsLayout& l) { return l.format == format; });
+    const DdsLayout& layout =
+        *std::find_if(std::begin(kDdsLayouts), std::end(kDdsLayouts),
+                      [format](const DdsLayout& l) { return l.format == format; });
     const bool blocks = xf::IsBlockFormat(layout.number);
     uint32_t levels = 1;
     if (mips) {
@@ -160,7 +163,7 @@ std::vector<uint8_t> WriteDds(const ArgbImage& image, DdsFormat format, bool mip
     out.resize(out.size() + 11 * 4, 0);
     Put32(out, 32);
     if (blocks) {
-        Put32(out, 0x4);  // four-character code
+        Put32(out, 0x4); // four-character code
         Put32(out, layout.number);
         out.resize(out.size() + 5 * 4, 0);
     } else {
@@ -172,7 +175,7 @@ std::vector<uint8_t> WriteDds(const ArgbImage& image, DdsFormat format, bool mip
         Put32(out, layout.blue);
         Put32(out, layout.alpha);
     }
-    Put32(out, 0x1000u | (mips ? 0x400008u : 0u));  // texture, complex mip chain
+    Put32(out, 0x1000u | (mips ? 0x400008u : 0u)); // texture, complex mip chain
     out.resize(out.size() + 4 * 4, 0);
 
     // Level 0 from the picture, each further level box-filtered from the one above it.
@@ -184,19 +187,21 @@ std::vector<uint8_t> WriteDds(const ArgbImage& image, DdsFormat format, bool mip
             const uint32_t nw = std::max(1u, w / 2);
             const uint32_t nh = std::max(1u, h / 2);
             std::vector<uint32_t> next(static_cast<size_t>(nw) * nh);
-            xf::LoadPixels({xf::kFormatA8R8G8B8, nw, nh, nw * 4u, reinterpret_cast<uint8_t*>(next.data())},
-                           nullptr,
-                           {xf::kFormatA8R8G8B8, w, h, w * 4u, reinterpret_cast<const uint8_t*>(above.data())},
-                           nullptr, xf::kFilterBox, 0);
+            xf::LoadPixels(
+                {xf::kFormatA8R8G8B8, nw, nh, nw * 4u, reinterpret_cast<uint8_t*>(next.data())},
+                nullptr,
+                {xf::kFormatA8R8G8B8, w, h, w * 4u, reinterpret_cast<const uint8_t*>(above.data())},
+                nullptr, xf::kFilterBox, 0);
             above.swap(next);
             w = nw;
             h = nh;
         }
         const size_t pitch = xf::TightRowBytes(layout.number, w);
         std::vector<uint8_t> level(pitch * xf::RowCount(layout.number, h));
-        xf::LoadPixels({layout.number, w, h, pitch, level.data()}, nullptr,
-                       {xf::kFormatA8R8G8B8, w, h, w * 4u, reinterpret_cast<const uint8_t*>(above.data())},
-                       nullptr, xf::kFilterNone, 0);
+        xf::LoadPixels(
+            {layout.number, w, h, pitch, level.data()}, nullptr,
+            {xf::kFormatA8R8G8B8, w, h, w * 4u, reinterpret_cast<const uint8_t*>(above.data())},
+            nullptr, xf::kFilterNone, 0);
         out.insert(out.end(), level.begin(), level.end());
     }
     return out;

@@ -41,14 +41,22 @@ TimeSource& CurrentTimeSource() {
     return g_timeSource != nullptr ? *g_timeSource : SystemSource();
 }
 
-void SetTimeSource(TimeSource* source) { g_timeSource = source; }
+void SetTimeSource(TimeSource* source) {
+    g_timeSource = source;
+}
 
-bool QueryPerformanceCounter(int64_t& count) { return CurrentTimeSource().QueryCounter(count); }
+bool QueryPerformanceCounter(int64_t& count) {
+    return CurrentTimeSource().QueryCounter(count);
+}
 bool QueryPerformanceFrequency(int64_t& frequency) {
     return CurrentTimeSource().QueryFrequency(frequency);
 }
-uint32_t TimeGetTime() { return CurrentTimeSource().Milliseconds(); }
-void Sleep(uint32_t milliseconds) { CurrentTimeSource().Sleep(milliseconds); }
+uint32_t TimeGetTime() {
+    return CurrentTimeSource().Milliseconds();
+}
+void Sleep(uint32_t milliseconds) {
+    CurrentTimeSource().Sleep(milliseconds);
+}
 
 double Seconds() {
     int64_t count = 0;
@@ -70,7 +78,9 @@ bool ManualTimeSource::QueryFrequency(int64_t& frequency) {
     return counterAvailable_;
 }
 
-uint32_t ManualTimeSource::Milliseconds() { return static_cast<uint32_t>(nanoseconds_ / 1000000); }
+uint32_t ManualTimeSource::Milliseconds() {
+    return static_cast<uint32_t>(nanoseconds_ / 1000000);
+}
 
 void ManualTimeSource::Sleep(uint32_t milliseconds) {
     nanoseconds_ += static_cast<int64_t>(milliseconds) * 1000000;
@@ -84,6 +94,8 @@ ScopedTimeSource::ScopedTimeSource(TimeSource& source) : previous_(g_timeSource)
     g_timeSource = &source;
 }
 
-ScopedTimeSource::~ScopedTimeSource() { g_timeSource = previous_; }
+ScopedTimeSource::~ScopedTimeSource() {
+    g_timeSource = previous_;
+}
 
 } // namespace platform

@@ -12,6 +12,8 @@ int Rand() {
     return static_cast<int>((g_randState >> 16) & 0x7fffu);
 }
 
-void Srand(unsigned int seed) { g_randState = seed; }
+void Srand(unsigned int seed) {
+    g_randState = seed;
+}
 
 } // namespace platform

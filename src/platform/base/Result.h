@@ -18,7 +18,11 @@ constexpr HResult kFail = static_cast<HResult>(0x80004005u);
 constexpr HResult kOutOfMemory = static_cast<HResult>(0x8007000Eu);
 constexpr HResult kInvalidArg = static_cast<HResult>(0x80070057u);
 
-constexpr bool Failed(HResult result) { return result < 0; }
-constexpr bool Succeeded(HResult result) { return result >= 0; }
+constexpr bool Failed(HResult result) {
+    return result < 0;
+}
+constexpr bool Succeeded(HResult result) {
+    return result >= 0;
+}
 
 } // namespace platform

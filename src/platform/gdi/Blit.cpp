@@ -45,14 +45,14 @@ const RasterOp* FindOp(uint32_t code) {
 bool ClipCopy(const Rect& destinationBounds, const Rect& sourceBounds, int32_t& x, int32_t& y,
               int32_t& width, int32_t& height, int32_t& sourceX, int32_t& sourceY) {
     // In 64 bits, so that no placement can overflow.
-    const int64_t left = std::max<int64_t>({0, int64_t{destinationBounds.left} - x,
-                                            int64_t{sourceBounds.left} - sourceX});
-    const int64_t top = std::max<int64_t>({0, int64_t{destinationBounds.top} - y,
-                                           int64_t{sourceBounds.top} - sourceY});
-    const int64_t right = std::min<int64_t>({width, int64_t{destinationBounds.right} - x,
-                                             int64_t{sourceBounds.right} - sourceX});
-    const int64_t bottom = std::min<int64_t>({height, int64_t{destinationBounds.bottom} - y,
-                                              int64_t{sourceBounds.bottom} - sourceY});
+    const int64_t left = std::max<int64_t>(
+        {0, int64_t{destinationBounds.left} - x, int64_t{sourceBounds.left} - sourceX});
+    const int64_t top = std::max<int64_t>(
+        {0, int64_t{destinationBounds.top} - y, int64_t{sourceBounds.top} - sourceY});
+    const int64_t right = std::min<int64_t>(
+        {width, int64_t{destinationBounds.right} - x, int64_t{sourceBounds.right} - sourceX});
+    const int64_t bottom = std::min<int64_t>(
+        {height, int64_t{destinationBounds.bottom} - y, int64_t{sourceBounds.bottom} - sourceY});
     if (right <= left || bottom <= top) {
         return false;
     }
@@ -88,10 +88,10 @@ void Scale(MemorySurface& target, const Rect& destRect, const PixelSource& sourc
             const double x0 = sourceRect.left + (x - destRect.left) * scaleX;
             const double x1 = x0 + scaleX;
             if (!smooth) {
-                const int32_t sx = std::min(static_cast<int32_t>(x0 + scaleX / 2),
-                                            sourceRect.right - 1);
-                const int32_t sy = std::min(static_cast<int32_t>(y0 + scaleY / 2),
-                                            sourceRect.bottom - 1);
+                const int32_t sx =
+                    std::min(static_cast<int32_t>(x0 + scaleX / 2), sourceRect.right - 1);
+                const int32_t sy =
+                    std::min(static_cast<int32_t>(y0 + scaleY / 2), sourceRect.bottom - 1);
                 out[x] = source.At(sx, sy);
                 continue;
             }
@@ -110,7 +110,8 @@ void Scale(MemorySurface& target, const Rect& destRect, const PixelSource& sourc
             for (int32_t sy = static_cast<int32_t>(std::floor(ay0)); sy < ay1; ++sy) {
                 const double wy = std::min<double>(sy + 1, ay1) - std::max<double>(sy, ay0);
                 for (int32_t sx = static_cast<int32_t>(std::floor(ax0)); sx < ax1; ++sx) {
-                    const double w = wy * (std::min<double>(sx + 1, ax1) - std::max<double>(sx, ax0));
+                    const double w =
+                        wy * (std::min<double>(sx + 1, ax1) - std::max<double>(sx, ax0));
                     if (w <= 0) {
                         continue;
                     }
@@ -145,8 +146,8 @@ void FillRect(Dc& dc, const Rect& rect, uint32_t colorRef) {
     }
 }
 
-bool BitBlt(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t height,
-            const Dc* source, int32_t sourceX, int32_t sourceY, uint32_t op) {
+bool BitBlt(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t height, const Dc* source,
+            int32_t sourceX, int32_t sourceY, uint32_t op) {
     const RasterOp* rasterOp = FindOp(op);
     MemorySurface* target = destination.Surface();
     if (rasterOp == nullptr || target == nullptr) {
@@ -222,7 +223,8 @@ bool StretchBlt(Dc& destination, const Rect& destRect, const Dc& source, const R
     return true;
 }
 
-bool DrawDibRect(Dc& destination, const Rect& destRect, const DibView& dib, const Rect& sourceRect) {
+bool DrawDibRect(Dc& destination, const Rect& destRect, const DibView& dib,
+                 const Rect& sourceRect) {
     MemorySurface* target = destination.Surface();
     if (target == nullptr || !dib.IsValid() ||
         !ValidScale(destRect, sourceRect, Rect{0, 0, dib.Width(), dib.Height()})) {

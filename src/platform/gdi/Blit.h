@@ -27,8 +27,8 @@ void FillRect(Dc& dc, const Rect& rect, uint32_t colorRef);
 // (x, y) of the destination; parts outside either surface are left out. The source may be the
 // destination. Operations that need no source (kDstInvert, kBlackness, kWhiteness) accept
 // none. False for an unknown operation or a missing surface.
-bool BitBlt(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t height,
-            const Dc* source, int32_t sourceX, int32_t sourceY, uint32_t op);
+bool BitBlt(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t height, const Dc* source,
+            int32_t sourceX, int32_t sourceY, uint32_t op);
 
 // The colour-keyed copy a mask gives: every source pixel whose colour (alpha ignored) is not
 // key (a COLORREF) is copied, key pixels leave the destination as it was.

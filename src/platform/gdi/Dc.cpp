@@ -19,15 +19,29 @@ std::shared_ptr<TextFont> Dc::SelectFont(std::shared_ptr<TextFont> font) {
     return std::exchange(font_, std::move(font));
 }
 
-std::shared_ptr<TextFont> Dc::Font() const { return font_ ? font_ : TextFont::Stock(); }
+std::shared_ptr<TextFont> Dc::Font() const {
+    return font_ ? font_ : TextFont::Stock();
+}
 
-uint32_t Dc::SetTextColor(uint32_t colorRef) { return std::exchange(textColor_, colorRef); }
-uint32_t Dc::SetBkColor(uint32_t colorRef) { return std::exchange(bkColor_, colorRef); }
-int Dc::SetBkMode(int mode) { return std::exchange(bkMode_, mode); }
-int Dc::SetStretchBltMode(int mode) { return std::exchange(stretchMode_, mode); }
-Pen Dc::SelectPen(Pen pen) { return std::exchange(pen_, pen); }
+uint32_t Dc::SetTextColor(uint32_t colorRef) {
+    return std::exchange(textColor_, colorRef);
+}
+uint32_t Dc::SetBkColor(uint32_t colorRef) {
+    return std::exchange(bkColor_, colorRef);
+}
+int Dc::SetBkMode(int mode) {
+    return std::exchange(bkMode_, mode);
+}
+int Dc::SetStretchBltMode(int mode) {
+    return std::exchange(stretchMode_, mode);
+}
+Pen Dc::SelectPen(Pen pen) {
+    return std::exchange(pen_, pen);
+}
 
-Point Dc::MoveTo(int32_t x, int32_t y) { return std::exchange(position_, Point{x, y}); }
+Point Dc::MoveTo(int32_t x, int32_t y) {
+    return std::exchange(position_, Point{x, y});
+}
 
 void Dc::LineTo(int32_t x, int32_t y) {
     // Bresenham from the current position; the end point is not drawn.

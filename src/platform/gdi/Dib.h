@@ -35,7 +35,9 @@ inline uint32_t DibRowSize(uint32_t bits, uint32_t width) {
     return static_cast<uint32_t>((static_cast<uint64_t>(bits) * width + 31) / 32 * 4);
 }
 // Palette entries (4 bytes each) that follow the header: 2^bits for 8 bits or fewer.
-inline uint32_t DibPaletteEntries(uint32_t bits) { return bits <= 8 ? (1u << bits) : 0u; }
+inline uint32_t DibPaletteEntries(uint32_t bits) {
+    return bits <= 8 ? (1u << bits) : 0u;
+}
 
 // A read view of a packed DIB (header, palette, rows) of known size. Valid when the header is
 // uncompressed with 1, 4, 8, 16, 24 or 32 bits and the block holds every row.

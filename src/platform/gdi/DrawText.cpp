@@ -186,16 +186,17 @@ int32_t DrawText(Dc& dc, const char* text, int32_t length, Rect& rect, uint32_t 
     const int32_t lineHeight = font.Metrics().height;
     for (const TextLine& line : layout.lines) {
         if (dc.BkMode() == kOpaque) {
-            surface->Fill(Intersect(Rect{line.x, line.y, line.x + line.width, line.y + lineHeight},
-                                    clip),
-                          PixelOf(dc.BkColor()));
+            surface->Fill(
+                Intersect(Rect{line.x, line.y, line.x + line.width, line.y + lineHeight}, clip),
+                PixelOf(dc.BkColor()));
         }
         font.Draw(*surface, line.x, line.y, line.text.data(), line.text.size(), dc.TextColor(),
                   &clip);
         if (line.underline >= 0) {
             const int32_t left =
                 line.x + font.Measure(line.text.data(), static_cast<size_t>(line.underline)).width;
-            const int32_t right = left + font.CharWidth(static_cast<uint8_t>(line.text[line.underline]));
+            const int32_t right =
+                left + font.CharWidth(static_cast<uint8_t>(line.text[line.underline]));
             surface->Fill(Intersect(Rect{left, line.y + font.Metrics().ascent + 1, right,
                                          line.y + font.Metrics().ascent + 2},
                                     clip),

@@ -12,9 +12,15 @@ namespace platform {
 constexpr uint32_t Rgb(uint32_t red, uint32_t green, uint32_t blue) {
     return (red & 0xFFu) | ((green & 0xFFu) << 8) | ((blue & 0xFFu) << 16);
 }
-constexpr uint32_t RedOf(uint32_t colorRef) { return colorRef & 0xFFu; }
-constexpr uint32_t GreenOf(uint32_t colorRef) { return (colorRef >> 8) & 0xFFu; }
-constexpr uint32_t BlueOf(uint32_t colorRef) { return (colorRef >> 16) & 0xFFu; }
+constexpr uint32_t RedOf(uint32_t colorRef) {
+    return colorRef & 0xFFu;
+}
+constexpr uint32_t GreenOf(uint32_t colorRef) {
+    return (colorRef >> 8) & 0xFFu;
+}
+constexpr uint32_t BlueOf(uint32_t colorRef) {
+    return (colorRef >> 16) & 0xFFu;
+}
 // The pixel (0xAARRGGBB, as a 32-bit DIB stores it) of a COLORREF, with the given alpha.
 constexpr uint32_t PixelOf(uint32_t colorRef, uint32_t alpha = 0) {
     return (alpha << 24) | (RedOf(colorRef) << 16) | (GreenOf(colorRef) << 8) | BlueOf(colorRef);
@@ -45,7 +51,9 @@ public:
     // Bytes from one row to the next.
     int32_t Stride() const { return width_ * 4; }
     uint32_t* Row(int32_t y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
-    const uint32_t* Row(int32_t y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    const uint32_t* Row(int32_t y) const {
+        return pixels_.data() + static_cast<size_t>(y) * width_;
+    }
     uint32_t* Pixels() { return pixels_.data(); }
     const uint32_t* Pixels() const { return pixels_.data(); }
     Rect Bounds() const { return Rect{0, 0, width_, height_}; }

@@ -28,7 +28,8 @@ void StoreRect(const Rect& rect, uint8_t* out) {
 
 Rect LoadRect(const uint8_t* bytes) {
     return Rect{static_cast<int32_t>(LoadLe32(bytes)), static_cast<int32_t>(LoadLe32(bytes + 4)),
-                static_cast<int32_t>(LoadLe32(bytes + 8)), static_cast<int32_t>(LoadLe32(bytes + 12))};
+                static_cast<int32_t>(LoadLe32(bytes + 8)),
+                static_cast<int32_t>(LoadLe32(bytes + 12))};
 }
 
 // Appends a band, merging it into the last one when they touch and hold the same spans.

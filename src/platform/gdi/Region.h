@@ -31,8 +31,8 @@ constexpr uint32_t kRegionRectangles = 1;
 struct RegionDataHeader {
     uint32_t size = kRegionHeaderSize;
     uint32_t type = kRegionRectangles;
-    uint32_t count = 0;    // rectangles that follow
-    uint32_t rgnSize = 0;  // bytes of the rectangles (count x 16)
+    uint32_t count = 0;   // rectangles that follow
+    uint32_t rgnSize = 0; // bytes of the rectangles (count x 16)
     Rect bounds;
 };
 

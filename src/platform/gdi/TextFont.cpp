@@ -222,8 +222,8 @@ TextExtent TextFont::Measure(const char* text, size_t length) const {
     return extent;
 }
 
-void TextFont::Draw(MemorySurface& surface, int32_t x, int32_t y, const char* text,
-                    size_t length, uint32_t colorRef, const Rect* clip) const {
+void TextFont::Draw(MemorySurface& surface, int32_t x, int32_t y, const char* text, size_t length,
+                    uint32_t colorRef, const Rect* clip) const {
     const Rect area = clip == nullptr ? surface.Bounds() : Intersect(*clip, surface.Bounds());
     if (area.IsEmpty() || text == nullptr) {
         return;

@@ -139,7 +139,10 @@ enum CreateFlags : uint32_t {
 };
 
 enum SwapEffect : uint32_t { SwapDiscard = 1, SwapFlip = 2, SwapCopy = 3 };
-enum PresentFlags : uint32_t { PresentFlagLockableBackBuffer = 0x1, PresentFlagDiscardDepthStencil = 0x2 };
+enum PresentFlags : uint32_t {
+    PresentFlagLockableBackBuffer = 0x1,
+    PresentFlagDiscardDepthStencil = 0x2
+};
 
 enum PresentInterval : uint32_t {
     PresentIntervalDefault = 0,
@@ -299,7 +302,9 @@ enum TransformStateType : uint32_t {
     TsWorld = 256,
 };
 // WORLDMATRIX(n): the n-th world matrix of vertex blending (0 is TsWorld).
-constexpr uint32_t TsWorldMatrix(uint32_t index) { return 256 + index; }
+constexpr uint32_t TsWorldMatrix(uint32_t index) {
+    return 256 + index;
+}
 constexpr uint32_t kWorldMatrixCount = 256;
 
 enum TextureStageStateType : uint32_t {
@@ -422,10 +427,18 @@ enum Fvf : uint32_t {
 };
 // The two size bits of texture coordinate set i sit at bit 16 + 2i: 0 two floats, 1 three,
 // 2 four, 3 one.
-constexpr uint32_t FvfTexCoordSize1(uint32_t set) { return 3u << (16 + set * 2); }
-constexpr uint32_t FvfTexCoordSize2(uint32_t set) { return 0u; }
-constexpr uint32_t FvfTexCoordSize3(uint32_t set) { return 1u << (16 + set * 2); }
-constexpr uint32_t FvfTexCoordSize4(uint32_t set) { return 2u << (16 + set * 2); }
+constexpr uint32_t FvfTexCoordSize1(uint32_t set) {
+    return 3u << (16 + set * 2);
+}
+constexpr uint32_t FvfTexCoordSize2(uint32_t set) {
+    return 0u;
+}
+constexpr uint32_t FvfTexCoordSize3(uint32_t set) {
+    return 1u << (16 + set * 2);
+}
+constexpr uint32_t FvfTexCoordSize4(uint32_t set) {
+    return 2u << (16 + set * 2);
+}
 
 enum DeclType : uint8_t {
     DeclFloat1 = 0,

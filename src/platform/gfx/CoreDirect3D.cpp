@@ -13,8 +13,7 @@ namespace {
 
 bool g_hardwareFails = false;
 
-template <class T>
-bool Contains(const std::vector<T>& list, const T& value) {
+template <class T> bool Contains(const std::vector<T>& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -55,8 +54,12 @@ Format DisplayFormatOf(Format backBuffer) {
 
 } // namespace
 
-void SetHardwareCreationFails(bool fails) { g_hardwareFails = fails; }
-bool HardwareCreationFails() { return g_hardwareFails; }
+void SetHardwareCreationFails(bool fails) {
+    g_hardwareFails = fails;
+}
+bool HardwareCreationFails() {
+    return g_hardwareFails;
+}
 
 void ApplyCapsOverride(Caps& caps, const char* text) {
     if (!text) {
@@ -113,8 +116,8 @@ AdapterDescription DefaultAdapterDescription() {
     c.deviceType = DevTypeHal;
     c.presentationIntervals = PresentIntervalImmediate | PresentIntervalOne;
     c.devCaps = DevCapsHwTransformAndLight;
-    c.primitiveMiscCaps = PmiscCapsMaskZ | PmiscCapsCullNone | PmiscCapsCullCw |
-                          PmiscCapsCullCcw | PmiscCapsColorWriteEnable | PmiscCapsBlendOp |
+    c.primitiveMiscCaps = PmiscCapsMaskZ | PmiscCapsCullNone | PmiscCapsCullCw | PmiscCapsCullCcw |
+                          PmiscCapsColorWriteEnable | PmiscCapsBlendOp |
                           PmiscCapsIndependentWriteMasks | PmiscCapsSeparateAlphaBlend |
                           PmiscCapsMrtPostPixelShaderBlending;
     c.zCmpCaps = c.alphaCmpCaps = 0xFF;
@@ -140,8 +143,10 @@ AdapterDescription DefaultAdapterDescription() {
     c.pixelShaderVersion = PixelShaderVersion(3, 0);
     c.numSimultaneousRts = 4;
 
-    a.deviceTypes = {{FmtX8R8G8B8, FmtA8R8G8B8}, {FmtX8R8G8B8, FmtX8R8G8B8},
-                     {FmtR5G6B5, FmtR5G6B5},     {FmtX1R5G5B5, FmtX1R5G5B5},
+    a.deviceTypes = {{FmtX8R8G8B8, FmtA8R8G8B8},
+                     {FmtX8R8G8B8, FmtX8R8G8B8},
+                     {FmtR5G6B5, FmtR5G6B5},
+                     {FmtX1R5G5B5, FmtX1R5G5B5},
                      {FmtX1R5G5B5, FmtA1R5G5B5}};
     a.textureFormats = {FmtA8R8G8B8, FmtX8R8G8B8, FmtR5G6B5, FmtX1R5G5B5, FmtA1R5G5B5,
                         FmtA4R4G4B4, FmtR32F,     FmtDxt1,   FmtDxt3,     FmtDxt5};
@@ -264,8 +269,8 @@ HResult CoreDirect3D::CheckDeviceFormat(uint32_t adapter, DeviceType type, Forma
         return kErrNotAvailable;
     }
     if (resourceType == RTypeTexture || resourceType == RTypeSurface) {
-        bool known = Contains(a.textureFormats, checkFormat) ||
-                     Contains(a.renderTargetFormats, checkFormat);
+        bool known =
+            Contains(a.textureFormats, checkFormat) || Contains(a.renderTargetFormats, checkFormat);
         return known ? kOk : kErrNotAvailable;
     }
     return kErrNotAvailable;
@@ -327,12 +332,11 @@ HResult CoreDirect3D::CreateDevice(uint32_t adapter, DeviceType type, WindowHand
         return kErrNotAvailable;
     }
     const AdapterDescription& a = adapters_[adapter];
-    uint32_t processing = behaviorFlags & (CreateSoftwareVertexProcessing |
-                                           CreateHardwareVertexProcessing |
-                                           CreateMixedVertexProcessing);
+    uint32_t processing =
+        behaviorFlags & (CreateSoftwareVertexProcessing | CreateHardwareVertexProcessing |
+                         CreateMixedVertexProcessing);
     if (processing != CreateSoftwareVertexProcessing &&
-        processing != CreateHardwareVertexProcessing &&
-        processing != CreateMixedVertexProcessing) {
+        processing != CreateHardwareVertexProcessing && processing != CreateMixedVertexProcessing) {
         return kErrInvalidCall;
     }
     if (processing != CreateSoftwareVertexProcessing &&

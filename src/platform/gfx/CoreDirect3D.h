@@ -15,14 +15,14 @@ struct AdapterDescription {
     AdapterIdentifier identifier;
     DisplayMode desktop;
     std::vector<DisplayMode> modes;
-    Caps caps;           // Of the hardware device; the reference device has the same.
+    Caps caps; // Of the hardware device; the reference device has the same.
     bool hasReference = true;
     // Formats per use; a format absent from a list is refused.
     std::vector<std::pair<Format, Format>> deviceTypes; // (adapter, back buffer) accepted.
     std::vector<Format> textureFormats;
     std::vector<Format> renderTargetFormats;
     std::vector<Format> depthFormats;
-    std::vector<Format> blendableFormats; // Blending after the pixel shader.
+    std::vector<Format> blendableFormats;   // Blending after the pixel shader.
     std::vector<uint32_t> multiSampleTypes; // Each with one quality level.
 };
 

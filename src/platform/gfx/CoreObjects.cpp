@@ -16,19 +16,45 @@ struct FormatInfo {
 };
 
 const FormatInfo kFormats[] = {
-    {FmtR8G8B8, 3, 0},       {FmtA8R8G8B8, 4, 0},     {FmtX8R8G8B8, 4, 0},
-    {FmtR5G6B5, 2, 0},       {FmtX1R5G5B5, 2, 0},     {FmtA1R5G5B5, 2, 0},
-    {FmtA4R4G4B4, 2, 0},     {FmtR3G3B2, 1, 0},       {FmtA8, 1, 0},
-    {FmtA8R3G3B2, 2, 0},     {FmtX4R4G4B4, 2, 0},     {FmtA2B10G10R10, 4, 0},
-    {FmtA8B8G8R8, 4, 0},     {FmtX8B8G8R8, 4, 0},     {FmtG16R16, 4, 0},
-    {FmtA2R10G10B10, 4, 0},  {FmtA16B16G16R16, 8, 0}, {FmtL8, 1, 0},
-    {FmtA8L8, 2, 0},         {FmtL16, 2, 0},          {FmtR16F, 2, 0},
-    {FmtG16R16F, 4, 0},      {FmtA16B16G16R16F, 8, 0}, {FmtR32F, 4, 0},
-    {FmtG32R32F, 8, 0},      {FmtA32B32G32R32F, 16, 0}, {FmtD16Lockable, 2, 0},
-    {FmtD16, 2, 0},          {FmtD15S1, 2, 0},        {FmtD24S8, 4, 0},
-    {FmtD24X8, 4, 0},        {FmtD24X4S4, 4, 0},      {FmtD32, 4, 0},
-    {FmtD32FLockable, 4, 0}, {FmtD24FS8, 4, 0},       {FmtDxt1, 0, 8},
-    {FmtDxt2, 0, 16},        {FmtDxt3, 0, 16},        {FmtDxt4, 0, 16},
+    {FmtR8G8B8, 3, 0},
+    {FmtA8R8G8B8, 4, 0},
+    {FmtX8R8G8B8, 4, 0},
+    {FmtR5G6B5, 2, 0},
+    {FmtX1R5G5B5, 2, 0},
+    {FmtA1R5G5B5, 2, 0},
+    {FmtA4R4G4B4, 2, 0},
+    {FmtR3G3B2, 1, 0},
+    {FmtA8, 1, 0},
+    {FmtA8R3G3B2, 2, 0},
+    {FmtX4R4G4B4, 2, 0},
+    {FmtA2B10G10R10, 4, 0},
+    {FmtA8B8G8R8, 4, 0},
+    {FmtX8B8G8R8, 4, 0},
+    {FmtG16R16, 4, 0},
+    {FmtA2R10G10B10, 4, 0},
+    {FmtA16B16G16R16, 8, 0},
+    {FmtL8, 1, 0},
+    {FmtA8L8, 2, 0},
+    {FmtL16, 2, 0},
+    {FmtR16F, 2, 0},
+    {FmtG16R16F, 4, 0},
+    {FmtA16B16G16R16F, 8, 0},
+    {FmtR32F, 4, 0},
+    {FmtG32R32F, 8, 0},
+    {FmtA32B32G32R32F, 16, 0},
+    {FmtD16Lockable, 2, 0},
+    {FmtD16, 2, 0},
+    {FmtD15S1, 2, 0},
+    {FmtD24S8, 4, 0},
+    {FmtD24X8, 4, 0},
+    {FmtD24X4S4, 4, 0},
+    {FmtD32, 4, 0},
+    {FmtD32FLockable, 4, 0},
+    {FmtD24FS8, 4, 0},
+    {FmtDxt1, 0, 8},
+    {FmtDxt2, 0, 16},
+    {FmtDxt3, 0, 16},
+    {FmtDxt4, 0, 16},
     {FmtDxt5, 0, 16},
 };
 
@@ -80,23 +106,20 @@ void SizeStore(PixelStore& store, Format format, uint32_t width, uint32_t height
 
 // ---- Counting ----
 
-template <class Interface>
-CoreObject<Interface>::CoreObject(DeviceCore* device) : device_(device) {
+template <class Interface> CoreObject<Interface>::CoreObject(DeviceCore* device) : device_(device) {
     if (device_) {
         device_->AddRef();
     }
 }
 
-template <class Interface>
-uint32_t CoreObject<Interface>::AddRef() {
+template <class Interface> uint32_t CoreObject<Interface>::AddRef() {
     if (refs_++ == 0 && device_) {
         device_->AddRef();
     }
     return refs_;
 }
 
-template <class Interface>
-uint32_t CoreObject<Interface>::Release() {
+template <class Interface> uint32_t CoreObject<Interface>::Release() {
     if (refs_ == 0) {
         return 0;
     }
@@ -113,8 +136,7 @@ uint32_t CoreObject<Interface>::Release() {
     return left;
 }
 
-template <class Interface>
-void CoreObject<Interface>::UnbindRef() {
+template <class Interface> void CoreObject<Interface>::UnbindRef() {
     if (binds_ > 0 && --binds_ == 0 && refs_ == 0) {
         delete this;
     }
@@ -218,7 +240,9 @@ HResult CoreSurface::GetDesc(SurfaceDesc* desc) {
     return kOk;
 }
 
-PixelStore* CoreSurface::Store() { return store_.bytes.empty() ? nullptr : &store_; }
+PixelStore* CoreSurface::Store() {
+    return store_.bytes.empty() ? nullptr : &store_;
+}
 
 HResult CoreSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) {
     if (!locked || locked_ || store_.bytes.empty()) {
@@ -279,7 +303,9 @@ CoreTexture::CoreTexture(DeviceCore* device, uint32_t width, uint32_t height, ui
     device->TrackObject(this, pool, true);
 }
 
-CoreTexture::~CoreTexture() { device_->TrackObject(this, GetPool(), false); }
+CoreTexture::~CoreTexture() {
+    device_->TrackObject(this, GetPool(), false);
+}
 
 HResult CoreTexture::GetDevice(Device** device) {
     if (!device) {
@@ -330,13 +356,11 @@ CoreBuffer<Interface>::CoreBuffer(DeviceCore* device, uint32_t length, uint32_t 
     device->TrackObject(this, pool, true);
 }
 
-template <class Interface>
-CoreBuffer<Interface>::~CoreBuffer() {
+template <class Interface> CoreBuffer<Interface>::~CoreBuffer() {
     this->device_->TrackObject(this, pool_, false);
 }
 
-template <class Interface>
-HResult CoreBuffer<Interface>::GetDevice(Device** device) {
+template <class Interface> HResult CoreBuffer<Interface>::GetDevice(Device** device) {
     if (!device) {
         return kErrInvalidCall;
     }
@@ -385,8 +409,7 @@ HResult CoreBuffer<Interface>::Lock(uint32_t offset, uint32_t size, void** data,
     return kOk;
 }
 
-template <class Interface>
-HResult CoreBuffer<Interface>::Unlock() {
+template <class Interface> HResult CoreBuffer<Interface>::Unlock() {
     if (!locked_) {
         return kErrInvalidCall;
     }
@@ -493,8 +516,7 @@ std::vector<VertexElement> ElementsFromFvf(uint32_t fvf, uint32_t* stride) {
             add(static_cast<uint8_t>(DeclFloat1 + weights - 1), DeclUsageBlendWeight, 0);
         }
         if (lastIsIndices && betas > 0) {
-            add((fvf & FvfLastBetaD3DColor) ? DeclD3DColor : DeclUByte4, DeclUsageBlendIndices,
-                0);
+            add((fvf & FvfLastBetaD3DColor) ? DeclD3DColor : DeclUByte4, DeclUsageBlendIndices, 0);
         }
     }
     if (fvf & FvfNormal) {

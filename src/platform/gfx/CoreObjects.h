@@ -29,8 +29,7 @@ public:
     virtual uint32_t CallerCount() const = 0;
 };
 
-template <class Interface>
-class CoreObject : public Interface, public CoreCounted {
+template <class Interface> class CoreObject : public Interface, public CoreCounted {
 public:
     explicit CoreObject(DeviceCore* device);
     uint32_t AddRef() override;
@@ -49,8 +48,7 @@ protected:
 };
 
 // A binding held by the device or a state block: keeps the object alive while set.
-template <class T>
-class BindPtr {
+template <class T> class BindPtr {
 public:
     BindPtr() = default;
     BindPtr(const BindPtr& other) : p_(other.p_) { Acquire(); }
@@ -154,8 +152,7 @@ public:
     uint32_t GetLevelCount() override { return static_cast<uint32_t>(levels_.size()); }
     HResult GetLevelDesc(uint32_t level, SurfaceDesc* desc) override;
     HResult GetSurfaceLevel(uint32_t level, Surface** surface) override;
-    HResult LockRect(uint32_t level, LockedRect* locked, const Rect* rect,
-                     uint32_t flags) override;
+    HResult LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags) override;
     HResult UnlockRect(uint32_t level) override;
 
     CoreSurface* LevelSurface(uint32_t level) { return levels_[level].get(); }
@@ -169,8 +166,7 @@ private:
 };
 
 // Vertex and index buffers share one implementation.
-template <class Interface>
-class CoreBuffer : public CoreObject<Interface> {
+template <class Interface> class CoreBuffer : public CoreObject<Interface> {
 public:
     CoreBuffer(DeviceCore* device, uint32_t length, uint32_t usage, Pool pool);
     ~CoreBuffer() override;
@@ -204,8 +200,7 @@ protected:
 
 class CoreVertexBuffer : public CoreBuffer<VertexBuffer> {
 public:
-    CoreVertexBuffer(DeviceCore* device, uint32_t length, uint32_t usage, uint32_t fvf,
-                     Pool pool)
+    CoreVertexBuffer(DeviceCore* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
         : CoreBuffer<VertexBuffer>(device, length, usage, pool), fvf_(fvf) {}
     ResourceType GetType() const override { return RTypeVertexBuffer; }
     HResult GetDesc(VertexBufferDesc* desc) override;
@@ -216,8 +211,7 @@ private:
 
 class CoreIndexBuffer : public CoreBuffer<IndexBuffer> {
 public:
-    CoreIndexBuffer(DeviceCore* device, uint32_t length, uint32_t usage, Format format,
-                    Pool pool)
+    CoreIndexBuffer(DeviceCore* device, uint32_t length, uint32_t usage, Format format, Pool pool)
         : CoreBuffer<IndexBuffer>(device, length, usage, pool), format_(format) {}
     ResourceType GetType() const override { return RTypeIndexBuffer; }
     HResult GetDesc(IndexBufferDesc* desc) override;

@@ -134,9 +134,8 @@ public:
     virtual bool ShowCursor(bool show) = 0;
 
     // Resources.
-    virtual HResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
-                                  uint32_t usage, Format format, Pool pool,
-                                  Texture** texture) = 0;
+    virtual HResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  Format format, Pool pool, Texture** texture) = 0;
     virtual HResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                                        VertexBuffer** buffer) = 0;
     virtual HResult CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
@@ -145,8 +144,8 @@ public:
                                        uint32_t multiSample, uint32_t quality, bool lockable,
                                        Surface** surface) = 0;
     virtual HResult CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
-                                              uint32_t multiSample, uint32_t quality,
-                                              bool discard, Surface** surface) = 0;
+                                              uint32_t multiSample, uint32_t quality, bool discard,
+                                              Surface** surface) = 0;
     virtual HResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format,
                                                 Pool pool, Surface** surface) = 0;
     // Copies a render target into a system-memory surface of the same size and format.
@@ -252,8 +251,8 @@ public:
                                                Format surfaceFormat, bool windowed,
                                                uint32_t multiSampleType,
                                                uint32_t* qualityLevels) = 0;
-    virtual HResult CheckDepthStencilMatch(uint32_t adapter, DeviceType type,
-                                           Format adapterFormat, Format renderTargetFormat,
+    virtual HResult CheckDepthStencilMatch(uint32_t adapter, DeviceType type, Format adapterFormat,
+                                           Format renderTargetFormat,
                                            Format depthStencilFormat) = 0;
     virtual HResult GetDeviceCaps(uint32_t adapter, DeviceType type, Caps* caps) = 0;
     virtual HResult CreateDevice(uint32_t adapter, DeviceType type, WindowHandle focusWindow,

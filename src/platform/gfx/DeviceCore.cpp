@@ -10,9 +10,13 @@ namespace platform::gfx {
 
 namespace {
 
-uint64_t Ptr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uint64_t Ptr(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
 
-bool IsPow2(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+bool IsPow2(uint32_t v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
 
 uint32_t FullChainLevels(uint32_t width, uint32_t height) {
     uint32_t levels = 1;
@@ -41,8 +45,7 @@ bool InsideSurface(const Rect& r, const SurfaceDesc& desc) {
 }
 
 // Hands out a bound object with one reference added (null stays null).
-template <class Out, class Bound>
-HResult GiveBound(Out** out, const BindPtr<Bound>& bound) {
+template <class Out, class Bound> HResult GiveBound(Out** out, const BindPtr<Bound>& bound) {
     if (!out) {
         return kErrInvalidCall;
     }
@@ -125,8 +128,8 @@ void DeviceCore::CreateImplicitSurfaces() {
     desc.height = params_.backBufferHeight;
     desc.multiSampleType = params_.multiSampleType;
     if (!backBuffer_) {
-        backBuffer_ = std::make_unique<CoreSurface>(this, desc, CoreSurface::Kind::Implicit,
-                                                    nullptr, 0);
+        backBuffer_ =
+            std::make_unique<CoreSurface>(this, desc, CoreSurface::Kind::Implicit, nullptr, 0);
     } else {
         backBuffer_->SetDesc(desc);
     }
@@ -134,8 +137,8 @@ void DeviceCore::CreateImplicitSurfaces() {
         desc.format = params_.autoDepthStencilFormat;
         desc.usage = UsageDepthStencil;
         if (!autoDepth_) {
-            autoDepth_ = std::make_unique<CoreSurface>(this, desc, CoreSurface::Kind::Implicit,
-                                                       nullptr, 0);
+            autoDepth_ =
+                std::make_unique<CoreSurface>(this, desc, CoreSurface::Kind::Implicit, nullptr, 0);
         } else {
             autoDepth_->SetDesc(desc);
         }
@@ -171,7 +174,9 @@ void DeviceCore::DropBindings() {
     depthStencil_.Reset(nullptr);
 }
 
-uint32_t DeviceCore::AddRef() { return ++refs_; }
+uint32_t DeviceCore::AddRef() {
+    return ++refs_;
+}
 
 uint32_t DeviceCore::Release() {
     if (refs_ == 0) {
@@ -286,7 +291,7 @@ HResult DeviceCore::Reset(PresentParameters* params) {
         uint32_t w = 0;
         uint32_t h = 0;
         direct3d_->WindowClientSize(next.deviceWindow ? next.deviceWindow : params_.deviceWindow,
-                                      &w, &h);
+                                    &w, &h);
         next.backBufferWidth = next.backBufferWidth ? next.backBufferWidth : w;
         next.backBufferHeight = next.backBufferHeight ? next.backBufferHeight : h;
     }
@@ -368,8 +373,8 @@ bool DeviceCore::ShowCursor(bool show) {
 
 // ---- Resources ----
 
-HResult DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
-                                  uint32_t usage, Format format, Pool pool, Texture** texture) {
+HResult DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  Format format, Pool pool, Texture** texture) {
     Record("CreateTexture", {width, height, levels, usage, format, pool});
     if (!texture) {
         return kErrInvalidCall;
@@ -475,8 +480,8 @@ HResult DeviceCore::CreateRenderTarget(uint32_t width, uint32_t height, Format f
 }
 
 HResult DeviceCore::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
-                                              uint32_t multiSample, uint32_t quality,
-                                              bool discard, Surface** surface) {
+                                              uint32_t multiSample, uint32_t quality, bool discard,
+                                              Surface** surface) {
     Record("CreateDepthStencilSurface", {width, height, format});
     return CreateTargetSurface(width, height, format, UsageDepthStencil, multiSample, quality,
                                surface);
@@ -826,8 +831,7 @@ HResult DeviceCore::SetViewport(const Viewport* viewport) {
     const SurfaceDesc& desc = renderTargets_[0]->Desc();
     if (viewport->width == 0 || viewport->height == 0 ||
         uint64_t{viewport->x} + viewport->width > desc.width ||
-        uint64_t{viewport->y} + viewport->height > desc.height ||
-        viewport->minZ > viewport->maxZ) {
+        uint64_t{viewport->y} + viewport->height > desc.height || viewport->minZ > viewport->maxZ) {
         return kErrInvalidCall;
     }
     Target().viewport = *viewport;
@@ -1022,8 +1026,8 @@ HResult DeviceCore::GetScissorRect(Rect* rect) {
 
 HResult DeviceCore::SetSoftwareVertexProcessing(bool software) {
     Record("SetSoftwareVertexProcessing", {software ? 1u : 0u});
-    if (software && (behaviorFlags_ & (CreateSoftwareVertexProcessing |
-                                       CreateMixedVertexProcessing)) == 0) {
+    if (software &&
+        (behaviorFlags_ & (CreateSoftwareVertexProcessing | CreateMixedVertexProcessing)) == 0) {
         return kErrInvalidCall;
     }
     if (!software && (behaviorFlags_ & CreateSoftwareVertexProcessing) != 0) {
@@ -1233,7 +1237,8 @@ HResult DeviceCore::CheckDraw(DrawCall& call) {
     if (!call.userIndices) {
         // Most draws are settled by the largest index of the whole buffer.
         int64_t highest = int64_t{call.baseVertex} + state_.indices->MaxIndex();
-        if (call.baseVertex >= 0 && highest < static_cast<int64_t>(std::min<uint64_t>(limit, INT64_MAX))) {
+        if (call.baseVertex >= 0 &&
+            highest < static_cast<int64_t>(std::min<uint64_t>(limit, INT64_MAX))) {
             return kOk;
         }
     }
@@ -1321,8 +1326,8 @@ HResult DeviceCore::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVerte
                                            uint32_t numVertices, uint32_t primitiveCount,
                                            const void* indexData, Format indexFormat,
                                            const void* vertexData, uint32_t vertexStride) {
-    Record("DrawIndexedPrimitiveUP", {type, minVertexIndex, numVertices, primitiveCount,
-                                      indexFormat, vertexStride});
+    Record("DrawIndexedPrimitiveUP",
+           {type, minVertexIndex, numVertices, primitiveCount, indexFormat, vertexStride});
     if (!vertexData || !indexData || vertexStride == 0 ||
         (indexFormat != FmtIndex16 && indexFormat != FmtIndex32)) {
         return kErrInvalidCall;

@@ -18,11 +18,11 @@ struct DrawCall {
     uint32_t primitiveCount = 0;
     uint32_t vertexCount = 0; // Vertices (non-indexed) or indices (indexed) to draw.
     bool indexed = false;
-    uint32_t startVertex = 0;  // Non-indexed: first vertex.
-    int32_t baseVertex = 0;    // Indexed: added to every index.
-    uint32_t minIndex = 0;     // Indexed: lowest vertex index used, relative to baseVertex.
-    uint32_t numVertices = 0;  // Indexed: vertices from minIndex on that are used.
-    uint32_t startIndex = 0;   // Indexed: first index.
+    uint32_t startVertex = 0; // Non-indexed: first vertex.
+    int32_t baseVertex = 0;   // Indexed: added to every index.
+    uint32_t minIndex = 0;    // Indexed: lowest vertex index used, relative to baseVertex.
+    uint32_t numVertices = 0; // Indexed: vertices from minIndex on that are used.
+    uint32_t startIndex = 0;  // Indexed: first index.
     // User-memory draws: the data instead of stream 0 and the index buffer.
     const void* userVertices = nullptr;
     uint32_t userStride = 0;
@@ -64,9 +64,8 @@ public:
                                VertexBuffer** buffer) override;
     HResult CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
                               IndexBuffer** buffer) override;
-    HResult CreateRenderTarget(uint32_t width, uint32_t height, Format format,
-                               uint32_t multiSample, uint32_t quality, bool lockable,
-                               Surface** surface) override;
+    HResult CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
+                               uint32_t quality, bool lockable, Surface** surface) override;
     HResult CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
                                       uint32_t multiSample, uint32_t quality, bool discard,
                                       Surface** surface) override;
@@ -137,8 +136,8 @@ public:
     HResult DrawPrimitive(PrimitiveType type, uint32_t startVertex,
                           uint32_t primitiveCount) override;
     HResult DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexIndex,
-                                 uint32_t minVertexIndex, uint32_t numVertices,
-                                 uint32_t startIndex, uint32_t primitiveCount) override;
+                                 uint32_t minVertexIndex, uint32_t numVertices, uint32_t startIndex,
+                                 uint32_t primitiveCount) override;
     HResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertexData,
                             uint32_t vertexStride) override;
     HResult DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVertexIndex,
@@ -180,8 +179,8 @@ protected:
     void CreateImplicitSurfaces();
 
     // Back-end hooks. Rectangles are already clipped to the target.
-    virtual HResult DoClear(const std::vector<Rect>& rects, uint32_t flags, uint32_t color,
-                            float z, uint32_t stencil) = 0;
+    virtual HResult DoClear(const std::vector<Rect>& rects, uint32_t flags, uint32_t color, float z,
+                            uint32_t stencil) = 0;
     virtual HResult DoDraw(const DrawCall& call) = 0;
     virtual HResult DoPresent() = 0;
     // Fills destination's CPU copy from a target's pixels (same size and format).

@@ -30,6 +30,8 @@ void SimulateDeviceLoss(Device* device, DeviceLoss loss) {
     core->SetLossState(kStates[static_cast<int>(loss)]);
 }
 
-void SetHardwareDeviceFails(bool fails) { SetHardwareCreationFails(fails); }
+void SetHardwareDeviceFails(bool fails) {
+    SetHardwareCreationFails(fails);
+}
 
 } // namespace platform::gfx

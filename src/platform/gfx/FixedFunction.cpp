@@ -33,8 +33,8 @@ uint8_t Source(uint32_t wanted, bool colorVertex, bool hasColor0, bool hasColor1
 
 // A texture-stage argument as a GLSL vec4 expression.
 std::string Arg(uint32_t arg) {
-    static const char* kSelectors[] = {"diffuse", "current", "tex", "u_textureFactor",
-                                       "specular", "temp", "u_textureFactor"};
+    static const char* kSelectors[] = {
+        "diffuse", "current", "tex", "u_textureFactor", "specular", "temp", "u_textureFactor"};
     uint32_t selector = arg & TaSelectMask;
     std::string base = selector < 7 ? kSelectors[selector] : "current";
     if (arg & TaAlphaReplicate) {
@@ -100,8 +100,8 @@ std::string Op(uint32_t op, const std::string& a1, const std::string& a2, const 
 }
 
 const char* CompareExpr(uint32_t func) {
-    static const char* kExprs[] = {"false",   "false",   "a < r",   "a == r", "a <= r",
-                                   "a > r",   "a != r",  "a >= r",  "true"};
+    static const char* kExprs[] = {"false", "false",  "a < r",  "a == r", "a <= r",
+                                   "a > r", "a != r", "a >= r", "true"};
     return func < 9 ? kExprs[func] : "true";
 }
 
@@ -143,14 +143,14 @@ FixedFunctionKey MakeFixedFunctionKey(const DeviceState& state,
         key.localViewer = rs[RsLocalViewer] != 0;
         key.normalize = rs[RsNormalizeNormals] != 0;
         bool colorVertex = rs[RsColorVertex] != 0;
-        key.diffuseSource = Source(rs[RsDiffuseMaterialSource], colorVertex, key.hasColor0,
-                                   key.hasColor1);
-        key.ambientSource = Source(rs[RsAmbientMaterialSource], colorVertex, key.hasColor0,
-                                   key.hasColor1);
-        key.specularSource = Source(rs[RsSpecularMaterialSource], colorVertex, key.hasColor0,
-                                    key.hasColor1);
-        key.emissiveSource = Source(rs[RsEmissiveMaterialSource], colorVertex, key.hasColor0,
-                                    key.hasColor1);
+        key.diffuseSource =
+            Source(rs[RsDiffuseMaterialSource], colorVertex, key.hasColor0, key.hasColor1);
+        key.ambientSource =
+            Source(rs[RsAmbientMaterialSource], colorVertex, key.hasColor0, key.hasColor1);
+        key.specularSource =
+            Source(rs[RsSpecularMaterialSource], colorVertex, key.hasColor0, key.hasColor1);
+        key.emissiveSource =
+            Source(rs[RsEmissiveMaterialSource], colorVertex, key.hasColor0, key.hasColor1);
         for (const auto& entry : state.lights) {
             if (entry.second.enabled && key.lightCount < kMaxFixedLights) {
                 key.lightTypes[key.lightCount++] = static_cast<uint8_t>(entry.second.light.type);
@@ -159,7 +159,8 @@ FixedFunctionKey MakeFixedFunctionKey(const DeviceState& state,
     }
     key.fogEnable = rs[RsFogEnable] != 0;
     if (key.fogEnable) {
-        key.tableFog = static_cast<uint8_t>(rs[RsFogTableMode] <= FogLinear ? rs[RsFogTableMode] : 0);
+        key.tableFog =
+            static_cast<uint8_t>(rs[RsFogTableMode] <= FogLinear ? rs[RsFogTableMode] : 0);
         if (key.tableFog == FogNone && !key.pretransformed) {
             key.vertexFog =
                 static_cast<uint8_t>(rs[RsFogVertexMode] <= FogLinear ? rs[RsFogVertexMode] : 0);
@@ -185,7 +186,8 @@ FixedFunctionKey MakeFixedFunctionKey(const DeviceState& state,
         sk.hasTexture = state.textures[i] ? 1 : 0;
     }
     key.alphaTest = rs[RsAlphaTestEnable] != 0;
-    key.alphaFunc = key.alphaTest ? static_cast<uint8_t>(rs[RsAlphaFunc]) : static_cast<uint8_t>(CmpAlways);
+    key.alphaFunc =
+        key.alphaTest ? static_cast<uint8_t>(rs[RsAlphaFunc]) : static_cast<uint8_t>(CmpAlways);
     return key;
 }
 
@@ -340,7 +342,8 @@ std::string FixedFragmentSource(const FixedFunctionKey& key) {
         // A stage without a texture reads white, except that selecting the texture alone
         // passes the current value through (untextured geometry keeps its vertex colour).
         auto arg = [&st](uint32_t op, uint32_t which, uint32_t value) {
-            bool selected = (op == TopSelectArg1 && which == 1) || (op == TopSelectArg2 && which == 2);
+            bool selected =
+                (op == TopSelectArg1 && which == 1) || (op == TopSelectArg2 && which == 2);
             if (!st.hasTexture && selected && (value & TaSelectMask) == TaTexture) {
                 return Arg((value & ~TaSelectMask) | TaCurrent);
             }

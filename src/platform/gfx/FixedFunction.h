@@ -20,9 +20,9 @@ struct FixedStageKey {
     uint8_t alphaArg1 = TaTexture;
     uint8_t alphaArg2 = TaCurrent;
     uint8_t alphaArg0 = TaCurrent;
-    uint8_t resultTemp = 0;   // 1: the result goes to the temporary register.
-    uint8_t texCoordSet = 0;  // Texture coordinate set the stage samples with.
-    uint8_t hasTexture = 0;   // A texture is bound (else the texture argument is white).
+    uint8_t resultTemp = 0;  // 1: the result goes to the temporary register.
+    uint8_t texCoordSet = 0; // Texture coordinate set the stage samples with.
+    uint8_t hasTexture = 0;  // A texture is bound (else the texture argument is white).
     uint8_t pad = 0;
 };
 
@@ -67,19 +67,19 @@ std::string FixedFragmentSource(const FixedFunctionKey& key);
 
 // Names of the uniforms the generated stages read.
 namespace ff {
-constexpr const char* kWorldView = "u_worldView";       // mat4
-constexpr const char* kProjection = "u_projection";     // mat4
-constexpr const char* kNormalMatrix = "u_normalMatrix"; // mat3, inverse transpose of worldView
-constexpr const char* kViewport = "u_viewport";         // vec4 x, y, width, height in pixels
-constexpr const char* kAmbient = "u_globalAmbient";     // vec4
-constexpr const char* kMaterial = "u_material";         // vec4[5]: diffuse, ambient, specular,
-                                                        // emissive, (power, 0, 0, 0)
-constexpr const char* kLights = "u_lights";             // vec4[8 * 7], see LightUniforms
-constexpr const char* kFog = "u_fog";                   // vec4 start, end, density, 0
-constexpr const char* kFogColor = "u_fogColor";         // vec4
-constexpr const char* kAlphaRef = "u_alphaRef";         // float 0..1
+constexpr const char* kWorldView = "u_worldView";         // mat4
+constexpr const char* kProjection = "u_projection";       // mat4
+constexpr const char* kNormalMatrix = "u_normalMatrix";   // mat3, inverse transpose of worldView
+constexpr const char* kViewport = "u_viewport";           // vec4 x, y, width, height in pixels
+constexpr const char* kAmbient = "u_globalAmbient";       // vec4
+constexpr const char* kMaterial = "u_material";           // vec4[5]: diffuse, ambient, specular,
+                                                          // emissive, (power, 0, 0, 0)
+constexpr const char* kLights = "u_lights";               // vec4[8 * 7], see LightUniforms
+constexpr const char* kFog = "u_fog";                     // vec4 start, end, density, 0
+constexpr const char* kFogColor = "u_fogColor";           // vec4
+constexpr const char* kAlphaRef = "u_alphaRef";           // float 0..1
 constexpr const char* kTextureFactor = "u_textureFactor"; // vec4
-constexpr const char* kSamplerPrefix = "s_tex";         // sampler2D s_tex0 .. s_tex7
+constexpr const char* kSamplerPrefix = "s_tex";           // sampler2D s_tex0 .. s_tex7
 } // namespace ff
 
 // Seven vec4 per enabled light, in view space: diffuse, specular, ambient, position (w 1) or

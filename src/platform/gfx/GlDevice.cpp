@@ -77,7 +77,7 @@ const GlDepthFormat* FindDepthFormat(Format format) {
 }
 
 // Indexed by the Direct3D value.
-const GLenum kCompare[] = {GL_ALWAYS, GL_NEVER,  GL_LESS,     GL_EQUAL, GL_LEQUAL,
+const GLenum kCompare[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                            GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const GLenum kBlend[] = {GL_ONE,
                          GL_ZERO,
@@ -97,15 +97,14 @@ const GLenum kBlend[] = {GL_ONE,
                          GL_ONE_MINUS_CONSTANT_COLOR};
 const GLenum kBlendOp[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
                            GL_MIN,      GL_MAX};
-const GLenum kStencilOp[] = {GL_KEEP, GL_KEEP,      GL_ZERO,      GL_REPLACE, GL_INCR,
-                             GL_DECR, GL_INVERT,    GL_INCR_WRAP, GL_DECR_WRAP};
-const GLenum kAddress[] = {GL_REPEAT,          GL_REPEAT,          GL_MIRRORED_REPEAT,
-                           GL_CLAMP_TO_EDGE,   GL_CLAMP_TO_BORDER, GL_MIRROR_CLAMP_TO_EDGE};
+const GLenum kStencilOp[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
+                             GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+const GLenum kAddress[] = {GL_REPEAT,        GL_REPEAT,          GL_MIRRORED_REPEAT,
+                           GL_CLAMP_TO_EDGE, GL_CLAMP_TO_BORDER, GL_MIRROR_CLAMP_TO_EDGE};
 const GLenum kPrimitive[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
                              GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
 
-template <size_t N>
-GLenum Lookup(const GLenum (&table)[N], uint32_t value) {
+template <size_t N> GLenum Lookup(const GLenum (&table)[N], uint32_t value) {
     return value < N ? table[value] : table[0];
 }
 
@@ -117,14 +116,22 @@ struct GlAttribFormat {
 
 // Indexed by the declaration type.
 const GlAttribFormat kAttribFormats[] = {
-    {1, GL_FLOAT, GL_FALSE},           {2, GL_FLOAT, GL_FALSE},
-    {3, GL_FLOAT, GL_FALSE},           {4, GL_FLOAT, GL_FALSE},
-    {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE}, {4, GL_UNSIGNED_BYTE, GL_FALSE},
-    {2, GL_SHORT, GL_FALSE},           {4, GL_SHORT, GL_FALSE},
-    {4, GL_UNSIGNED_BYTE, GL_TRUE},    {2, GL_SHORT, GL_TRUE},
-    {4, GL_SHORT, GL_TRUE},            {2, GL_UNSIGNED_SHORT, GL_TRUE},
-    {4, GL_UNSIGNED_SHORT, GL_TRUE},   {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE},
-    {4, GL_INT_2_10_10_10_REV, GL_TRUE}, {2, GL_HALF_FLOAT, GL_FALSE},
+    {1, GL_FLOAT, GL_FALSE},
+    {2, GL_FLOAT, GL_FALSE},
+    {3, GL_FLOAT, GL_FALSE},
+    {4, GL_FLOAT, GL_FALSE},
+    {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE},
+    {4, GL_UNSIGNED_BYTE, GL_FALSE},
+    {2, GL_SHORT, GL_FALSE},
+    {4, GL_SHORT, GL_FALSE},
+    {4, GL_UNSIGNED_BYTE, GL_TRUE},
+    {2, GL_SHORT, GL_TRUE},
+    {4, GL_SHORT, GL_TRUE},
+    {2, GL_UNSIGNED_SHORT, GL_TRUE},
+    {4, GL_UNSIGNED_SHORT, GL_TRUE},
+    {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE},
+    {4, GL_INT_2_10_10_10_REV, GL_TRUE},
+    {2, GL_HALF_FLOAT, GL_FALSE},
     {4, GL_HALF_FLOAT, GL_FALSE},
 };
 
@@ -153,7 +160,7 @@ int AttributeFor(const VertexElement& e) {
 }
 
 const char* kAttributeNames[AttribCount] = {
-    "a_position",  "a_blendWeight", "a_blendIndices", "a_normal",   "a_color0",   "a_color1",
+    "a_position",  "a_blendWeight", "a_blendIndices", "a_normal",    "a_color0",    "a_color1",
     "a_tangent",   "a_binormal",    "a_texcoord0",    "a_texcoord1", "a_texcoord2", "a_texcoord3",
     "a_texcoord4", "a_texcoord5",   "a_texcoord6",    "a_texcoord7"};
 
@@ -211,8 +218,7 @@ struct Program {
     GLuint name = 0;
     // Locations of the fixed-function uniforms (-1 when unused).
     GLint worldView = -1, projection = -1, normalMatrix = -1, viewport = -1, ambient = -1,
-          material = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1,
-          textureFactor = -1;
+          material = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1, textureFactor = -1;
     // Per user stage: location and sent version per uniform handle.
     struct UserUniforms {
         uint64_t shaderId = 0;
@@ -308,9 +314,9 @@ GlTexture* TextureObject(GlDevice* device, CoreTexture* texture) {
                                    static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height), 0,
                                    static_cast<GLsizei>(store->bytes.size()), store->bytes.data());
         } else {
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f->internalFormat),
-                         static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height), 0,
-                         f->dataFormat, f->dataType, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i),
+                         static_cast<GLint>(f->internalFormat), static_cast<GLsizei>(d.width),
+                         static_cast<GLsizei>(d.height), 0, f->dataFormat, f->dataType, nullptr);
         }
     }
     made->uploaded.assign(levels, 0);
@@ -339,11 +345,10 @@ GLuint UploadTexture(GlDevice* device, CoreTexture* texture) {
         }
         if (f->compressed) {
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glCompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0,
-                                      static_cast<GLsizei>(store->width),
-                                      static_cast<GLsizei>(store->height), f->internalFormat,
-                                      static_cast<GLsizei>(store->bytes.size()),
-                                      store->bytes.data());
+            glCompressedTexSubImage2D(
+                GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(store->width),
+                static_cast<GLsizei>(store->height), f->internalFormat,
+                static_cast<GLsizei>(store->bytes.size()), store->bytes.data());
         } else {
             glPixelStorei(GL_UNPACK_ROW_LENGTH,
                           static_cast<GLint>(store->pitch / BytesPerPixel(store->format)));
@@ -451,8 +456,7 @@ GLuint UploadIndices(GlDevice* device, CoreIndexBuffer* ib) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl->name);
     if (dirty) {
         if (discarded) {
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, ib->Length(), ib->Bytes().data(),
-                         GL_STREAM_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, ib->Length(), ib->Bytes().data(), GL_STREAM_DRAW);
         } else if (end > begin) {
             glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, begin, end - begin,
                             ib->Bytes().data() + begin);
@@ -490,8 +494,8 @@ GlDevice::GlDevice(CoreDirect3D* direct3d, uint32_t adapter, DeviceType type,
       impl_(std::make_unique<Impl>()) {}
 
 HResult GlDevice::Create(CoreDirect3D* direct3d, uint32_t adapter, DeviceType type,
-                         uint32_t behaviorFlags, const PresentParameters& params,
-                         const Caps& caps, DeviceCore** device) {
+                         uint32_t behaviorFlags, const PresentParameters& params, const Caps& caps,
+                         DeviceCore** device) {
     auto* made = new GlDevice(direct3d, adapter, type, behaviorFlags, params, caps);
     HResult hr = made->Start();
     if (Failed(hr)) {
@@ -789,7 +793,7 @@ HResult GlDevice::DoCompileShader(CoreShader* shader) {
     GLuint name = CompileStage(shader->IsVertexStage() ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
                                shader->Source(), &log);
     shader->SetLog(log);
-   
+
     if (!name) {
         std::fprintf(stderr, "gfx: shader does not compile:\n%s\n", log.c_str());
         return kFail;
@@ -833,8 +837,8 @@ HResult GlDevice::DoDraw(const DrawCall& original) {
 
     // Raster state.
     const Viewport& vp = s.viewport;
-    glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y),
-               static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
+    glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+               static_cast<GLsizei>(vp.height));
     glDepthRange(vp.minZ, vp.maxZ);
     if (rs[RsScissorTestEnable]) {
         glEnable(GL_SCISSOR_TEST);
@@ -1048,8 +1052,7 @@ HResult GlDevice::DoDraw(const DrawCall& original) {
         float lights[kMaxFixedLights * kLightVec4s * 4] = {};
         uint32_t count = 0;
         LightUniforms(s, view, lights, &count);
-        glUniform4fv(program.lights, static_cast<GLsizei>(kMaxFixedLights * kLightVec4s),
-                     lights);
+        glUniform4fv(program.lights, static_cast<GLsizei>(kMaxFixedLights * kLightVec4s), lights);
     }
     if (program.fog >= 0) {
         glUniform4f(program.fog, BitsFloat(rs[RsFogStart]), BitsFloat(rs[RsFogEnd]),
@@ -1087,9 +1090,9 @@ HResult GlDevice::DoDraw(const DrawCall& original) {
         GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
         if (mip) {
             bool linearMip = ss[SampMipFilter] >= TexfLinear;
-            minFilter = linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                  : (linearMip ? GL_NEAREST_MIPMAP_LINEAR
-                                               : GL_NEAREST_MIPMAP_NEAREST);
+            minFilter = linearMin
+                            ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                            : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
         }
         glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
         glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
@@ -1109,10 +1112,9 @@ HResult GlDevice::DoDraw(const DrawCall& original) {
     bool enabled[AttribCount] = {};
     uint32_t userBytes = 0;
     if (call.userVertices) {
-        uint32_t vertices = call.indexed ? call.minIndex + call.numVertices
-                                         : call.startVertex + call.vertexCount;
-        userBytes = preBlended ? static_cast<uint32_t>(blended.size())
-                               : vertices * call.userStride;
+        uint32_t vertices =
+            call.indexed ? call.minIndex + call.numVertices : call.startVertex + call.vertexCount;
+        userBytes = preBlended ? static_cast<uint32_t>(blended.size()) : vertices * call.userStride;
         glBindBuffer(GL_ARRAY_BUFFER, m.streamVertices);
         glBufferData(GL_ARRAY_BUFFER, userBytes, call.userVertices, GL_STREAM_DRAW);
     }
@@ -1152,7 +1154,6 @@ HResult GlDevice::DoDraw(const DrawCall& original) {
         }
     }
 
-   
     GLenum mode = Lookup(kPrimitive, call.type);
     if (!call.indexed) {
         glDrawArrays(mode, static_cast<GLint>(call.startVertex),
@@ -1337,8 +1338,8 @@ HResult GlDevice::DoSetCursor(uint32_t hotX, uint32_t hotY, CoreSurface* bitmap)
     if (!image) {
         return kErrInvalidCall;
     }
-    SDL_Cursor* cursor = SDL_CreateColorCursor(image, static_cast<int>(hotX),
-                                               static_cast<int>(hotY));
+    SDL_Cursor* cursor =
+        SDL_CreateColorCursor(image, static_cast<int>(hotX), static_cast<int>(hotY));
     SDL_FreeSurface(image);
     if (!cursor) {
         return kErrInvalidCall;

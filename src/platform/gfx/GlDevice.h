@@ -20,8 +20,8 @@ public:
     // Creates the device's context on the window (made hidden when the handle resolves to
     // none). Fails with kErrNotAvailable when OpenGL cannot be had.
     static HResult Create(CoreDirect3D* direct3d, uint32_t adapter, DeviceType type,
-                          uint32_t behaviorFlags, const PresentParameters& params,
-                          const Caps& caps, DeviceCore** device);
+                          uint32_t behaviorFlags, const PresentParameters& params, const Caps& caps,
+                          DeviceCore** device);
 
     // Makes this device's context current (resources call it before touching GL names).
     void MakeCurrent();

@@ -33,9 +33,9 @@ std::vector<AdapterDescription> DescribeAdapters() {
     AdapterDescription a = DefaultAdapterDescription();
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-        a.desktop = DisplayMode{static_cast<uint32_t>(desktop.w), static_cast<uint32_t>(desktop.h),
-                                static_cast<uint32_t>(desktop.refresh_rate),
-                                FormatOfSdl(desktop.format)};
+        a.desktop =
+            DisplayMode{static_cast<uint32_t>(desktop.w), static_cast<uint32_t>(desktop.h),
+                        static_cast<uint32_t>(desktop.refresh_rate), FormatOfSdl(desktop.format)};
     }
     int count = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < count; ++i) {
@@ -116,7 +116,9 @@ protected:
 
 } // namespace
 
-void SetSdlWindowResolver(SdlWindowResolver resolver) { g_resolver = resolver; }
+void SetSdlWindowResolver(SdlWindowResolver resolver) {
+    g_resolver = resolver;
+}
 
 SDL_Window* ResolveSdlWindow(WindowHandle window) {
     if (!window) {

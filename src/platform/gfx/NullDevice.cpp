@@ -12,8 +12,8 @@ std::vector<AdapterDescription> NullAdapters() {
     std::strcpy(a.identifier.driver, "pelagon-null");
     std::strcpy(a.identifier.description, "Null device");
     a.desktop = DisplayMode{1280, 1024, 60, FmtX8R8G8B8};
-    static const uint32_t kSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},
-                                         {1280, 1024}, {1600, 1200}};
+    static const uint32_t kSizes[][2] = {
+        {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
     for (Format format : {FmtX8R8G8B8, FmtR5G6B5}) {
         for (const auto& size : kSizes) {
             a.modes.push_back(DisplayMode{size[0], size[1], 60, format});
@@ -28,15 +28,17 @@ NullDevice::NullDevice(CoreDirect3D* direct3d, uint32_t adapter, DeviceType type
                        uint32_t behaviorFlags, const PresentParameters& params, const Caps& caps)
     : DeviceCore(direct3d, adapter, type, behaviorFlags, params, caps) {}
 
-NullDevice::~NullDevice() { DropBindings(); }
+NullDevice::~NullDevice() {
+    DropBindings();
+}
 
 void NullDevice::Record(const char* name, std::initializer_list<uint64_t> args) {
     calls_.push_back(RecordedCall{name, std::vector<uint64_t>(args)});
 }
 
 size_t NullDevice::CountCalls(const char* name) const {
-    return static_cast<size_t>(std::count_if(calls_.begin(), calls_.end(),
-                                             [name](const RecordedCall& c) { return c.name == name; }));
+    return static_cast<size_t>(std::count_if(
+        calls_.begin(), calls_.end(), [name](const RecordedCall& c) { return c.name == name; }));
 }
 
 const RecordedCall* NullDevice::LastCall(const char* name) const {
@@ -53,8 +55,8 @@ void NullDevice::ClearRecord() {
     draws_.clear();
 }
 
-HResult NullDevice::DoClear(const std::vector<Rect>& rects, uint32_t flags, uint32_t color,
-                            float z, uint32_t stencil) {
+HResult NullDevice::DoClear(const std::vector<Rect>& rects, uint32_t flags, uint32_t color, float z,
+                            uint32_t stencil) {
     return kOk;
 }
 
@@ -89,7 +91,9 @@ HResult NullDevice::DoPresent() {
     return kOk;
 }
 
-HResult NullDevice::DoReadTarget(CoreSurface* target, CoreSurface* destination) { return kOk; }
+HResult NullDevice::DoReadTarget(CoreSurface* target, CoreSurface* destination) {
+    return kOk;
+}
 
 HResult NullDevice::DoStretch(CoreSurface* source, const Rect& sourceRect, CoreSurface* dest,
                               const Rect& destRect, TextureFilter filter) {
@@ -100,7 +104,9 @@ HResult NullDevice::DoColorFillTarget(CoreSurface* surface, const Rect& rect, ui
     return kOk;
 }
 
-HResult NullDevice::DoReset(const PresentParameters& params) { return kOk; }
+HResult NullDevice::DoReset(const PresentParameters& params) {
+    return kOk;
+}
 
 HResult NullDevice::DoCompileShader(CoreShader* shader) {
     return shader->Source().empty() ? kFail : kOk;
@@ -141,8 +147,12 @@ HResult NullDirect3D::MakeDevice(uint32_t adapter, DeviceType type, uint32_t beh
     return kOk;
 }
 
-NullDirect3D* CreateNullDirect3D() { return new NullDirect3D(); }
+NullDirect3D* CreateNullDirect3D() {
+    return new NullDirect3D();
+}
 
-NullDevice* AsNullDevice(Device* device) { return dynamic_cast<NullDevice*>(device); }
+NullDevice* AsNullDevice(Device* device) {
+    return dynamic_cast<NullDevice*>(device);
+}
 
 } // namespace platform::gfx

@@ -7,10 +7,14 @@ namespace platform::gfx {
 
 namespace {
 
-uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+uint32_t Channel(uint32_t argb, int shift) {
+    return (argb >> shift) & 0xFF;
+}
 
 // Scales an 8-bit channel to n bits and back, rounding to nearest.
-uint32_t To(uint32_t value, uint32_t bits) { return (value * ((1u << bits) - 1) + 127) / 255; }
+uint32_t To(uint32_t value, uint32_t bits) {
+    return (value * ((1u << bits) - 1) + 127) / 255;
+}
 uint32_t From(uint32_t value, uint32_t bits) {
     return (value * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1);
 }

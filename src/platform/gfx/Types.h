@@ -59,7 +59,9 @@ inline bool operator==(const DisplayMode& a, const DisplayMode& b) {
     return a.width == b.width && a.height == b.height && a.refreshRate == b.refreshRate &&
            a.format == b.format;
 }
-inline bool operator!=(const DisplayMode& a, const DisplayMode& b) { return !(a == b); }
+inline bool operator!=(const DisplayMode& a, const DisplayMode& b) {
+    return !(a == b);
+}
 
 struct PresentParameters {
     uint32_t backBufferWidth = 0; // 0 in windowed mode takes the window's client size.
@@ -195,8 +197,12 @@ struct VertexElement {
 };
 static_assert(sizeof(VertexElement) == 8, "declaration elements are 8 bytes");
 
-constexpr VertexElement DeclEnd() { return VertexElement{0xFF, 0, DeclUnused, 0, 0, 0}; }
-inline bool IsDeclEnd(const VertexElement& e) { return e.stream == 0xFF && e.type == DeclUnused; }
+constexpr VertexElement DeclEnd() {
+    return VertexElement{0xFF, 0, DeclUnused, 0, 0, 0};
+}
+inline bool IsDeclEnd(const VertexElement& e) {
+    return e.stream == 0xFF && e.type == DeclUnused;
+}
 
 constexpr uint32_t kMaxVertexElements = 65; // Including the end marker.
 

@@ -84,7 +84,8 @@ void BlendVertices(const DeviceState& state, const std::vector<VertexElement>& e
                 const uint8_t* bytes = vertex + indices->offset;
                 index = indices->type == DeclD3DColor ? bytes[kColorOrder[k & 3]] : bytes[k & 3];
             }
-            const Matrix16& m = state.transforms[static_cast<size_t>(TransformSlot(TsWorldMatrix(index)))];
+            const Matrix16& m =
+                state.transforms[static_cast<size_t>(TransformSlot(TsWorldMatrix(index)))];
             for (int c = 0; c < 3; ++c) {
                 pOut[c] += weight * (p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c]);
             }

@@ -28,7 +28,9 @@ private:
 
 InputDevice::InputDevice(DeviceKind kind) : kind_(kind), feed_(std::make_unique<Feed>(*this)) {}
 
-InputDevice::~InputDevice() { Unacquire(); }
+InputDevice::~InputDevice() {
+    Unacquire();
+}
 
 HResult InputDevice::SetCooperativeLevel(Hwnd hwnd, uint32_t flags) {
     const bool exclusive = (flags & kDisclExclusive) != 0;
@@ -75,10 +77,9 @@ HResult InputDevice::Acquire() {
     lost_ = false;
     std::memset(keys_, 0, sizeof(keys_));
     mouse_ = MouseState{};
-    const bool lockWindowsKey = kind_ == DeviceKind::Keyboard &&
-                                (cooperation_ & kDisclNoWinKey) != 0 &&
-                                (cooperation_ & kDisclNonExclusive) != 0 &&
-                                (cooperation_ & kDisclForeground) != 0;
+    const bool lockWindowsKey =
+        kind_ == DeviceKind::Keyboard && (cooperation_ & kDisclNoWinKey) != 0 &&
+        (cooperation_ & kDisclNonExclusive) != 0 && (cooperation_ & kDisclForeground) != 0;
     SetLock(lockWindowsKey);
     return kOk;
 }
@@ -205,7 +206,9 @@ void InputDevice::OnFocus(Hwnd hwnd, bool gained) {
     }
 }
 
-std::shared_ptr<InputSystem> InputSystem::Create() { return std::make_shared<InputSystem>(); }
+std::shared_ptr<InputSystem> InputSystem::Create() {
+    return std::make_shared<InputSystem>();
+}
 
 std::vector<DeviceKind> InputSystem::AttachedDevices() const {
     return {DeviceKind::Keyboard, DeviceKind::Mouse};

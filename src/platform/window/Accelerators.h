@@ -14,7 +14,8 @@ constexpr uint8_t kFControl = 0x08;
 constexpr uint8_t kFAlt = 0x10;
 
 struct Accelerator {
-    uint8_t flags = kFVirtKey; // the key is a virtual-key code; with the modifiers that must be held
+    uint8_t flags =
+        kFVirtKey; // the key is a virtual-key code; with the modifiers that must be held
     uint16_t key = 0;
     uint16_t command = 0;
 };

@@ -7,25 +7,9 @@ namespace {
 
 // The arrow, tip at the top left: B outline, W body.
 const char* const kArrow[] = {
-    "B",
-    "BB",
-    "BWB",
-    "BWWB",
-    "BWWWB",
-    "BWWWWB",
-    "BWWWWWB",
-    "BWWWWWWB",
-    "BWWWWWWWB",
-    "BWWWWWWWWB",
-    "BWWWWWWWWWB",
-    "BWWWWWWBBBBB",
-    "BWWWBWWB",
-    "BWWBBWWB",
-    "BWB  BWWB",
-    "BB   BWWB",
-    "B     BWWB",
-    "      BWWB",
-    "       BB",
+    "B",         "BB",        "BWB",        "BWWB",        "BWWWB",        "BWWWWB",   "BWWWWWB",
+    "BWWWWWWB",  "BWWWWWWWB", "BWWWWWWWWB", "BWWWWWWWWWB", "BWWWWWWBBBBB", "BWWWBWWB", "BWWBBWWB",
+    "BWB  BWWB", "BB   BWWB", "B     BWWB", "      BWWB",  "       BB",
 };
 
 constexpr int32_t kCursorSide = 32;

@@ -77,10 +77,10 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
     // Context bit: Alt held after this key's change (so the release of Alt itself has it clear).
     const bool alt = IsKeyDown(kVkMenu);
     // Alt turns keys into system keys, except together with Control (AltGr); F10 always is one.
-    const bool system =
-        (alt && !IsKeyDown(kVkControl)) || codes.virtualKey == kVkF10 || codes.virtualKey == kVkMenu;
-    uint32_t message = down ? (system ? kWmSysKeyDown : kWmKeyDown)
-                            : (system ? kWmSysKeyUp : kWmKeyUp);
+    const bool system = (alt && !IsKeyDown(kVkControl)) || codes.virtualKey == kVkF10 ||
+                        codes.virtualKey == kVkMenu;
+    uint32_t message =
+        down ? (system ? kWmSysKeyDown : kWmKeyDown) : (system ? kWmSysKeyUp : kWmKeyUp);
     uint32_t bits = 1; // repeat count
     bits |= (codes.scanCode & 0x7Fu) << 16;
     if ((codes.scanCode & 0x80u) != 0) {

@@ -34,13 +34,13 @@ struct QueueState {
     std::deque<std::shared_ptr<SentCall>> sent;
     bool quit = false;
     int quitCode = 0;
-    std::thread::id windowThread;         // written once, before windowThreadSet
+    std::thread::id windowThread; // written once, before windowThreadSet
     std::atomic<bool> windowThreadSet{false};
-    std::atomic<int32_t> cursorX{0};       // the pointer as the window thread last saw it
+    std::atomic<int32_t> cursorX{0}; // the pointer as the window thread last saw it
     std::atomic<int32_t> cursorY{0};
     std::atomic<uint32_t> wakeEvent{0};
-    std::array<bool, 256> keyDown{};     // as the input arrives (decides system keys, flags)
-    std::array<bool, 256> syncDown{};    // as the retrieved messages tell (GetKeyState)
+    std::array<bool, 256> keyDown{};  // as the input arrives (decides system keys, flags)
+    std::array<bool, 256> syncDown{}; // as the retrieved messages tell (GetKeyState)
     std::array<bool, 256> syncToggled{};
     int windowsKeyLocks = 0;
     std::vector<InputObserver*> observers;
@@ -144,9 +144,13 @@ bool IsKeyDown(uint32_t virtualKey) {
 void LockWindowsKeys(bool lock) {
     Queue().windowsKeyLocks = std::max(0, Queue().windowsKeyLocks + (lock ? 1 : -1));
 }
-bool WindowsKeyLocked() { return Queue().windowsKeyLocks > 0; }
+bool WindowsKeyLocked() {
+    return Queue().windowsKeyLocks > 0;
+}
 
-void AddInputObserver(InputObserver* observer) { Queue().observers.push_back(observer); }
+void AddInputObserver(InputObserver* observer) {
+    Queue().observers.push_back(observer);
+}
 void RemoveInputObserver(InputObserver* observer) {
     auto& observers = Queue().observers;
     observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
@@ -178,7 +182,9 @@ void NotifyFocus(Hwnd hwnd, bool gained) {
     }
 }
 
-WParam MouseKeyFlags() { return KeyFlags(); }
+WParam MouseKeyFlags() {
+    return KeyFlags();
+}
 void SetMouseButton(WParam button, bool down) {
     QueueState& queue = Queue();
     queue.buttons = down ? (queue.buttons | button) : (queue.buttons & ~button);
@@ -264,8 +270,8 @@ void RunSentCalls() {
             call = queue.sent.front();
             queue.sent.pop_front();
         }
-        call->result.set_value(CallProc(call->msg.hwnd, call->msg.message, call->msg.wParam,
-                                        call->msg.lParam));
+        call->result.set_value(
+            CallProc(call->msg.hwnd, call->msg.message, call->msg.wParam, call->msg.lParam));
     }
 }
 

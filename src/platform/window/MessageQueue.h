@@ -40,9 +40,9 @@ LResult DispatchMessage(const Msg& msg);
 
 // What a window procedure does with a message it does not handle: WM_CLOSE destroys the window,
 // WM_SYSCOMMAND carries out close, minimise, maximise, restore and lets the screen saver and
-// monitor power-down run again (SC_MONITORPOWER), Alt+F4 closes, WM_PAINT paints nothing (BeginPaint: erase, validate), WM_SETCURSOR
-// sets the arrow, WM_NCHITTEST answers HTCLIENT, WM_NCLBUTTONDOWN on HTCAPTION starts a window
-// move.
+// monitor power-down run again (SC_MONITORPOWER), Alt+F4 closes, WM_PAINT paints nothing
+// (BeginPaint: erase, validate), WM_SETCURSOR sets the arrow, WM_NCHITTEST answers HTCLIENT,
+// WM_NCLBUTTONDOWN on HTCAPTION starts a window move.
 LResult DefWindowProc(Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam);
 
 // State of a key as the queue has seen it so far: bit 15 (negative result) while down, bit 0

@@ -21,8 +21,8 @@ struct Msg {
     uint32_t message = 0;
     WParam wParam = 0;
     LParam lParam = 0;
-    uint32_t time = 0;   // TimeGetTime() when the message was queued
-    Point pt;            // cursor position on the screen when the message was queued
+    uint32_t time = 0; // TimeGetTime() when the message was queued
+    Point pt;          // cursor position on the screen when the message was queued
 };
 
 // Message numbers, as Windows numbers them (they cross processes and appear in the system's
@@ -120,8 +120,12 @@ constexpr LParam MakeLParam(int32_t low, int32_t high) {
 constexpr WParam MakeWParam(uint32_t low, uint32_t high) {
     return static_cast<WParam>((low & 0xFFFFu) | ((high & 0xFFFFu) << 16));
 }
-constexpr uint16_t LoWord(uintptr_t value) { return static_cast<uint16_t>(value & 0xFFFFu); }
-constexpr uint16_t HiWord(uintptr_t value) { return static_cast<uint16_t>((value >> 16) & 0xFFFFu); }
+constexpr uint16_t LoWord(uintptr_t value) {
+    return static_cast<uint16_t>(value & 0xFFFFu);
+}
+constexpr uint16_t HiWord(uintptr_t value) {
+    return static_cast<uint16_t>((value >> 16) & 0xFFFFu);
+}
 // Signed client coordinates out of a mouse message's lParam.
 constexpr int32_t GetXLParam(LParam lParam) {
     return static_cast<int16_t>(LoWord(static_cast<uintptr_t>(lParam)));
@@ -130,6 +134,8 @@ constexpr int32_t GetYLParam(LParam lParam) {
     return static_cast<int16_t>(HiWord(static_cast<uintptr_t>(lParam)));
 }
 // Signed wheel travel out of WM_MOUSEWHEEL's wParam, in units of kWheelDelta per notch.
-constexpr int32_t GetWheelDelta(WParam wParam) { return static_cast<int16_t>(HiWord(wParam)); }
+constexpr int32_t GetWheelDelta(WParam wParam) {
+    return static_cast<int16_t>(HiWord(wParam));
+}
 
 } // namespace platform

@@ -91,7 +91,9 @@ void ApplyCursorVisibility() {
 
 } // namespace
 
-bool VideoStarted() { return State().videoStarted; }
+bool VideoStarted() {
+    return State().videoStarted;
+}
 
 bool EnsureVideo() {
     LayerState& state = State();
@@ -140,7 +142,9 @@ bool EnsureVideo() {
     return true;
 }
 
-Display* SdlDisplay() { return State().sdlDisplay; }
+Display* SdlDisplay() {
+    return State().sdlDisplay;
+}
 
 Display* QueryDisplay() {
     LayerState& state = State();
@@ -230,7 +234,9 @@ bool RegisterWindowClass(const WindowClass& windowClass) {
     return State().classes.emplace(windowClass.name, windowClass).second;
 }
 
-bool UnregisterWindowClass(const std::string& name) { return State().classes.erase(name) != 0; }
+bool UnregisterWindowClass(const std::string& name) {
+    return State().classes.erase(name) != 0;
+}
 
 namespace {
 
@@ -255,12 +261,10 @@ SDL_Window* CreateChildWindow(Hwnd parent, const std::string& className, const s
     attributes.border_pixel = 0;
     attributes.background_pixmap = None;
     XErrorTrap trap(display);
-    Window window = XCreateWindow(display, static_cast<Window>(parent), x, y,
-                                  static_cast<unsigned>(std::max(1, width)),
-                                  static_cast<unsigned>(std::max(1, height)), 0,
-                                  DefaultDepth(display, screen), InputOutput,
-                                  DefaultVisual(display, screen),
-                                  CWColormap | CWBorderPixel | CWBackPixmap, &attributes);
+    Window window = XCreateWindow(
+        display, static_cast<Window>(parent), x, y, static_cast<unsigned>(std::max(1, width)),
+        static_cast<unsigned>(std::max(1, height)), 0, DefaultDepth(display, screen), InputOutput,
+        DefaultVisual(display, screen), CWColormap | CWBorderPixel | CWBackPixmap, &attributes);
     if (trap.Failed() || window == 0) {
         return nullptr;
     }
@@ -337,8 +341,8 @@ Hwnd CreateWindow(const char* className, const char* title, uint32_t style, int3
         if (parent == kNoWindow) {
             return kNoWindow;
         }
-        sdl = CreateChildWindow(parent, windowClass.name, text, style, x, y, width, height,
-                                xWindow);
+        sdl =
+            CreateChildWindow(parent, windowClass.name, text, style, x, y, width, height, xWindow);
     } else {
         sdl = CreateTopLevelWindow(text, style, x, y, width, height);
         if (sdl != nullptr) {
@@ -439,7 +443,9 @@ bool DestroyWindow(Hwnd hwnd) {
     return true;
 }
 
-bool IsOwnWindow(Hwnd hwnd) { return detail::IsRegistered(hwnd); }
+bool IsOwnWindow(Hwnd hwnd) {
+    return detail::IsRegistered(hwnd);
+}
 
 Hwnd GetParent(Hwnd hwnd) {
     WindowRecord* record = FindRecord(hwnd);
@@ -561,8 +567,8 @@ bool ShowWindow(Hwnd hwnd, int command) {
     return wasVisible;
 }
 
-bool SetWindowPos(Hwnd hwnd, Hwnd insertAfter, int32_t x, int32_t y, int32_t width,
-                  int32_t height, uint32_t flags) {
+bool SetWindowPos(Hwnd hwnd, Hwnd insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags) {
     WindowRecord* record = FindRecord(hwnd);
     if (record == nullptr) {
         return false;
@@ -709,7 +715,9 @@ bool GetWindowRect(Hwnd hwnd, Rect& rect) {
     return true;
 }
 
-bool AdjustWindowRect(Rect& rect, uint32_t style, bool hasMenu) { return true; }
+bool AdjustWindowRect(Rect& rect, uint32_t style, bool hasMenu) {
+    return true;
+}
 
 bool SetWindowText(Hwnd hwnd, const char* text) {
     WindowRecord* record = FindRecord(hwnd);
@@ -779,8 +787,7 @@ bool SetWindowShape(Hwnd hwnd, const std::vector<Rect>* rects) {
             }
         }
         XShapeCombineRectangles(display, static_cast<Window>(hwnd), ShapeBounding, 0, 0,
-                                shape.data(), static_cast<int>(shape.size()), ShapeSet,
-                                Unsorted);
+                                shape.data(), static_cast<int>(shape.size()), ShapeSet, Unsorted);
     }
     return !trap.Failed();
 }
@@ -897,7 +904,8 @@ bool ClipCursor(const Rect* rect) {
     if (focus == nullptr) {
         focus = SDL_GetKeyboardFocus();
     }
-    WindowRecord* record = focus == nullptr ? nullptr : detail::FindRecordBySdlId(SDL_GetWindowID(focus));
+    WindowRecord* record =
+        focus == nullptr ? nullptr : detail::FindRecordBySdlId(SDL_GetWindowID(focus));
     if (record == nullptr) {
         return false;
     }
@@ -927,6 +935,8 @@ bool ReleaseCapture() {
     return true;
 }
 
-Hwnd GetCapture() { return State().capture; }
+Hwnd GetCapture() {
+    return State().capture;
+}
 
 } // namespace platform

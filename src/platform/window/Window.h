@@ -100,8 +100,8 @@ Hwnd GetParent(Hwnd hwnd);
 // Shows, hides, minimises, maximises or restores; returns whether the window was visible before.
 bool ShowWindow(Hwnd hwnd, int command);
 bool MoveWindow(Hwnd hwnd, int32_t x, int32_t y, int32_t width, int32_t height);
-bool SetWindowPos(Hwnd hwnd, Hwnd insertAfter, int32_t x, int32_t y, int32_t width,
-                  int32_t height, uint32_t flags);
+bool SetWindowPos(Hwnd hwnd, Hwnd insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags);
 uint32_t GetWindowStyle(Hwnd hwnd);
 // Applies a new style (frame, resizing, visibility); returns the previous one, 0 on failure.
 uint32_t SetWindowStyle(Hwnd hwnd, uint32_t style);

@@ -83,10 +83,10 @@ bool WindowDc::Blit(int32_t x, int32_t y, const MemorySurface& surface, const Re
     Display* display = detail::QueryDisplay();
     Visual* visual = static_cast<Visual*>(visual_);
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth_), ZPixmap, 0,
-                                 reinterpret_cast<char*>(pixels.data()),
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
-                                 width * 4);
+    XImage* image =
+        XCreateImage(display, visual, static_cast<unsigned>(depth_), ZPixmap, 0,
+                     reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), 32, width * 4);
     if (image == nullptr) {
         return false;
     }

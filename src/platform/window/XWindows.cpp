@@ -26,7 +26,9 @@ int RecordXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-Atom InternAtom(Display* display, const char* name) { return XInternAtom(display, name, False); }
+Atom InternAtom(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
 
 } // namespace
 
@@ -441,7 +443,9 @@ Hwnd GetForegroundWindow() {
     return static_cast<Hwnd>(focus);
 }
 
-Hwnd GetLastActivePopup(Hwnd hwnd) { return hwnd; }
+Hwnd GetLastActivePopup(Hwnd hwnd) {
+    return hwnd;
+}
 
 uint32_t GetWindowProcessId(Hwnd hwnd) {
     Display* display = QueryDisplay();

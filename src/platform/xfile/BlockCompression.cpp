@@ -7,7 +7,9 @@ namespace platform::xfile {
 
 namespace {
 
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 void Write16(uint8_t* p, uint16_t value) {
     p[0] = static_cast<uint8_t>(value);
@@ -28,7 +30,9 @@ uint16_t Pack565(uint32_t argb) {
     return static_cast<uint16_t>(((r / 255u) << 11) | ((g / 255u) << 5) | (b / 255u));
 }
 
-uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFFu; }
+uint32_t Channel(uint32_t argb, int shift) {
+    return (argb >> shift) & 0xFFu;
+}
 
 // Weighted mix of two opaque colours: (wa * a + wb * b) / (wa + wb) per channel.
 uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {

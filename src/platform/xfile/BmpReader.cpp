@@ -144,7 +144,8 @@ HResult ReadBmp(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
         return kInvalidData;
     }
     if (!withMasks) {
-        masks = bitCount == 16 ? Masks{0x7C00, 0x03E0, 0x001F, 0} : Masks{0xFF0000, 0xFF00, 0xFF, 0};
+        masks =
+            bitCount == 16 ? Masks{0x7C00, 0x03E0, 0x001F, 0} : Masks{0xFF0000, 0xFF00, 0xFF, 0};
     }
     uint32_t shift = 0;
     uint32_t bits = 0;
@@ -220,7 +221,8 @@ HResult ReadBmp(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
                 }
                 argb = (ScaleField(value, masks.alpha, 255u) << 24) |
                        (ScaleField(value, masks.red, 0u) << 16) |
-                       (ScaleField(value, masks.green, 0u) << 8) | ScaleField(value, masks.blue, 0u);
+                       (ScaleField(value, masks.green, 0u) << 8) |
+                       ScaleField(value, masks.blue, 0u);
             }
             StoreArgb(dst + 4u * x, argb);
         }

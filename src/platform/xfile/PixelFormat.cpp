@@ -49,7 +49,9 @@ const PixelLayout* FindPixelLayout(FormatNumber format) {
     return nullptr;
 }
 
-bool IsBlockFormat(FormatNumber format) { return BlockBytes(format) != 0; }
+bool IsBlockFormat(FormatNumber format) {
+    return BlockBytes(format) != 0;
+}
 
 uint32_t BlockBytes(FormatNumber format) {
     if (format == kFormatDxt1) {
@@ -90,7 +92,8 @@ uint32_t ReadPixel(const PixelLayout& layout, const uint8_t* pixel) {
     }
     const uint32_t a = Extract(value, layout.alphaBits, layout.alphaShift, 255u);
     const uint32_t r = Extract(value, layout.redBits, layout.redShift, 0u);
-    const uint32_t g = layout.luminance ? r : Extract(value, layout.greenBits, layout.greenShift, 0u);
+    const uint32_t g =
+        layout.luminance ? r : Extract(value, layout.greenBits, layout.greenShift, 0u);
     const uint32_t b = layout.luminance ? r : Extract(value, layout.blueBits, layout.blueShift, 0u);
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
@@ -104,8 +107,8 @@ void WritePixel(const PixelLayout& layout, uint32_t argb, uint8_t* pixel) {
         // Rec. 601 luma, rounded.
         r = (r * 299u + g * 587u + b * 114u + 500u) / 1000u;
     }
-    uint32_t value = Insert(a, layout.alphaBits, layout.alphaShift) |
-                     Insert(r, layout.redBits, layout.redShift);
+    uint32_t value =
+        Insert(a, layout.alphaBits, layout.alphaShift) | Insert(r, layout.redBits, layout.redShift);
     if (!layout.luminance) {
         value |= Insert(g, layout.greenBits, layout.greenShift) |
                  Insert(b, layout.blueBits, layout.blueShift);

@@ -13,7 +13,8 @@ namespace {
 
 bool RectInside(const Rect& rect, uint32_t width, uint32_t height) {
     return rect.left >= 0 && rect.top >= 0 && rect.right > rect.left && rect.bottom > rect.top &&
-           static_cast<uint32_t>(rect.right) <= width && static_cast<uint32_t>(rect.bottom) <= height;
+           static_cast<uint32_t>(rect.right) <= width &&
+           static_cast<uint32_t>(rect.bottom) <= height;
 }
 
 bool BlockAligned(const Rect& rect, uint32_t width, uint32_t height) {
@@ -78,7 +79,8 @@ void WriteRect(const MutablePixelView& view, const Rect& rect, const std::vector
                 for (int32_t i = 0; i < 16; ++i) {
                     // Pixels past the surface's edge repeat the last row and column, so they
                     // do not pull the block's colours away from the visible ones.
-                    const int32_t x = std::min(bx * 4 + i % 4, static_cast<int32_t>(view.width) - 1);
+                    const int32_t x =
+                        std::min(bx * 4 + i % 4, static_cast<int32_t>(view.width) - 1);
                     const int32_t y =
                         std::min(by * 4 + i / 4, static_cast<int32_t>(view.height) - 1);
                     if (x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom) {
@@ -124,7 +126,8 @@ void AverageAxis(const std::vector<float>& in, std::vector<float>& out, uint32_t
         const double start = d * scale;
         const double end = (d + 1) * scale;
         for (uint32_t s = static_cast<uint32_t>(start); s < count && s < end; ++s) {
-            const double weight = (std::min<double>(end, s + 1.0) - std::max<double>(start, s)) / scale;
+            const double weight =
+                (std::min<double>(end, s + 1.0) - std::max<double>(start, s)) / scale;
             if (weight <= 0.0) {
                 continue;
             }
@@ -172,8 +175,9 @@ std::vector<uint32_t> Resample(const std::vector<uint32_t>& in, uint32_t sw, uin
                     uint32_t sum = 0;
                     for (uint32_t j = 0; j < fy; ++j) {
                         for (uint32_t i = 0; i < fx; ++i) {
-                            sum += (in[static_cast<size_t>(y * fy + j) * sw + x * fx + i] >> shift) &
-                                   0xFFu;
+                            sum +=
+                                (in[static_cast<size_t>(y * fy + j) * sw + x * fx + i] >> shift) &
+                                0xFFu;
                         }
                     }
                     value |= ((sum + count / 2u) / count) << shift;
@@ -213,9 +217,9 @@ HResult LoadPixels(const MutablePixelView& dest, const Rect* destRect, const Pix
         !IsKnownFormat(source.format)) {
         return kInvalidArg;
     }
-    const Rect d = destRect ? *destRect
-                            : Rect{0, 0, static_cast<int32_t>(dest.width),
-                                   static_cast<int32_t>(dest.height)};
+    const Rect d =
+        destRect ? *destRect
+                 : Rect{0, 0, static_cast<int32_t>(dest.width), static_cast<int32_t>(dest.height)};
     const Rect s = sourceRect ? *sourceRect
                               : Rect{0, 0, static_cast<int32_t>(source.width),
                                      static_cast<int32_t>(source.height)};
@@ -233,11 +237,11 @@ HResult LoadPixels(const MutablePixelView& dest, const Rect* destRect, const Pix
 
     // Same format and size without a key: a plain copy keeps block data as it is.
     if (sameSize && colorKey == 0 && dest.format == source.format &&
-        (!IsBlockFormat(dest.format) ||
-         (BlockAligned(d, dest.width, dest.height) && BlockAligned(s, source.width, source.height)))) {
+        (!IsBlockFormat(dest.format) || (BlockAligned(d, dest.width, dest.height) &&
+                                         BlockAligned(s, source.width, source.height)))) {
         const bool blocks = IsBlockFormat(dest.format);
-        const size_t unit = blocks ? BlockBytes(dest.format)
-                                   : FindPixelLayout(dest.format)->bitsPerPixel / 8u;
+        const size_t unit =
+            blocks ? BlockBytes(dest.format) : FindPixelLayout(dest.format)->bitsPerPixel / 8u;
         const int32_t step = blocks ? 4 : 1;
         const size_t rowBytes = TightRowBytes(dest.format, static_cast<uint32_t>(d.Width()));
         for (int32_t y = 0; y < d.Height(); y += step) {
@@ -258,8 +262,9 @@ HResult LoadPixels(const MutablePixelView& dest, const Rect* destRect, const Pix
         }
     }
     if (!sameSize) {
-        pixels = Resample(pixels, static_cast<uint32_t>(s.Width()), static_cast<uint32_t>(s.Height()),
-                          static_cast<uint32_t>(d.Width()), static_cast<uint32_t>(d.Height()), kind);
+        pixels =
+            Resample(pixels, static_cast<uint32_t>(s.Width()), static_cast<uint32_t>(s.Height()),
+                     static_cast<uint32_t>(d.Width()), static_cast<uint32_t>(d.Height()), kind);
     }
     WriteRect(dest, d, pixels);
     return kOk;

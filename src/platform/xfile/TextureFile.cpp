@@ -35,11 +35,11 @@ bool DeviceAcceptsTextureFormat(gfx::Device* device, FormatNumber format, uint32
     gfx::DeviceType type = gfx::DevTypeHal;
     uint32_t behavior = 0;
     gfx::DisplayMode mode;
-    bool accepted = Succeeded(device->GetCreationParameters(&adapter, &type, &behavior)) &&
-                    Succeeded(device->GetDisplayMode(0, &mode)) &&
-                    Succeeded(direct3d->CheckDeviceFormat(adapter, type, mode.format, usage,
-                                                          gfx::RTypeTexture,
-                                                          static_cast<gfx::Format>(format)));
+    bool accepted =
+        Succeeded(device->GetCreationParameters(&adapter, &type, &behavior)) &&
+        Succeeded(device->GetDisplayMode(0, &mode)) &&
+        Succeeded(direct3d->CheckDeviceFormat(adapter, type, mode.format, usage, gfx::RTypeTexture,
+                                              static_cast<gfx::Format>(format)));
     direct3d->Release();
     return accepted;
 }
@@ -103,9 +103,9 @@ HResult LoadLevel(gfx::Texture* texture, uint32_t level, const PixelView& source
     }
     const Rect sourceRect{0, 0, static_cast<int32_t>(source.width),
                           static_cast<int32_t>(source.height)};
-    result = LoadSurfaceFromMemory(surface, nullptr, source.bits, source.format,
-                                   static_cast<uint32_t>(source.pitch), &sourceRect, filter,
-                                   colorKey);
+    result =
+        LoadSurfaceFromMemory(surface, nullptr, source.bits, source.format,
+                              static_cast<uint32_t>(source.pitch), &sourceRect, filter, colorKey);
     surface->Release();
     return result;
 }
@@ -170,7 +170,8 @@ HResult CreateTextureFromFileInMemoryEx(gfx::Device* device, const void* data, s
     levels = levels > full ? full : levels;
 
     FormatNumber wanted = options.format;
-    const bool takeFileFormat = wanted == kFormatUnknown || wanted == kDefault || wanted == kFromFile;
+    const bool takeFileFormat =
+        wanted == kFormatUnknown || wanted == kDefault || wanted == kFromFile;
     if (takeFileFormat) {
         // The decoded pixels' format: palette images are already 32-bit; 24-bit images become
         // 32-bit textures.
@@ -179,8 +180,8 @@ HResult CreateTextureFromFileInMemoryEx(gfx::Device* device, const void* data, s
             wanted = kFormatA8R8G8B8;
         }
     }
-    const FormatNumber format =
-        ChooseTextureFormat(device, wanted, HasAlpha(wanted) || options.colorKey != 0, options.usage);
+    const FormatNumber format = ChooseTextureFormat(
+        device, wanted, HasAlpha(wanted) || options.colorKey != 0, options.usage);
     if (format == kFormatUnknown) {
         return kInvalidData;
     }
@@ -195,8 +196,9 @@ HResult CreateTextureFromFileInMemoryEx(gfx::Device* device, const void* data, s
     // filtered from the level above.
     const bool sameSize = width == file.width && height == file.height;
     const uint32_t fromFile =
-        sameSize ? (levels < image.levels.size() ? levels : static_cast<uint32_t>(image.levels.size()))
-                 : 1u;
+        sameSize
+            ? (levels < image.levels.size() ? levels : static_cast<uint32_t>(image.levels.size()))
+            : 1u;
     for (uint32_t level = 0; level < fromFile && Succeeded(result); ++level) {
         result = LoadLevel(made, level, LevelView(image, level), options.filter, options.colorKey);
     }

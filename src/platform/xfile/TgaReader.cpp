@@ -36,11 +36,16 @@ FormatNumber StoredFormat(const TgaHeader& h) {
     const uint32_t base = h.imageType & 7u;
     if (base == 2) {
         switch (h.pixelBits) {
-        case 32: return kFormatA8R8G8B8;
-        case 24: return kFormatR8G8B8;
-        case 16: return (h.descriptor & 15u) ? kFormatA1R5G5B5 : kFormatX1R5G5B5;
-        case 15: return kFormatX1R5G5B5;
-        default: return kFormatUnknown;
+        case 32:
+            return kFormatA8R8G8B8;
+        case 24:
+            return kFormatR8G8B8;
+        case 16:
+            return (h.descriptor & 15u) ? kFormatA1R5G5B5 : kFormatX1R5G5B5;
+        case 15:
+            return kFormatX1R5G5B5;
+        default:
+            return kFormatUnknown;
         }
     }
     if (base == 3) {
@@ -51,11 +56,16 @@ FormatNumber StoredFormat(const TgaHeader& h) {
 
 FormatNumber MapEntryFormat(uint32_t bits) {
     switch (bits) {
-    case 32: return kFormatA8R8G8B8;
-    case 24: return kFormatR8G8B8;
-    case 16: return kFormatA1R5G5B5;
-    case 15: return kFormatX1R5G5B5;
-    default: return kFormatUnknown;
+    case 32:
+        return kFormatA8R8G8B8;
+    case 24:
+        return kFormatR8G8B8;
+    case 16:
+        return kFormatA1R5G5B5;
+    case 15:
+        return kFormatX1R5G5B5;
+    default:
+        return kFormatUnknown;
     }
 }
 
@@ -113,13 +123,14 @@ HResult ReadTga(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
             return kInvalidData;
         }
         stored = mapFormat == kFormatA8R8G8B8 || mapFormat == kFormatA1R5G5B5 ? kFormatA8R8G8B8
-                                                                               : kFormatX8R8G8B8;
+                                                                              : kFormatX8R8G8B8;
     } else if (stored == kFormatUnknown) {
         return kInvalidData;
     }
     r.Bytes(h.idLength);
     const uint32_t mapEntryBytes = (h.mapEntryBits + 7u) / 8u;
-    const uint8_t* map = mapped ? r.Bytes(static_cast<size_t>(mapEntryBytes) * h.mapLength) : nullptr;
+    const uint8_t* map =
+        mapped ? r.Bytes(static_cast<size_t>(mapEntryBytes) * h.mapLength) : nullptr;
     const uint32_t pixelBytes = (h.pixelBits + 7u) / 8u;
     const size_t pixelCount = static_cast<size_t>(h.width) * h.height;
     const bool packed = h.imageType >= 9;

@@ -3,7 +3,7 @@
 #include "platform/window/RemoteInput.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/WindowSearch.h"
-#include "services/UserSettings.h"
+#include "services/settings/UserSettings.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 

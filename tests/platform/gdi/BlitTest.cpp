@@ -15,7 +15,8 @@ using platform::Rect;
 
 // Every pixel of a surface, row by row.
 std::vector<uint32_t> PixelsOf(const MemorySurface& surface) {
-    return std::vector<uint32_t>(surface.Pixels(), surface.Pixels() + surface.Width() * surface.Height());
+    return std::vector<uint32_t>(surface.Pixels(),
+                                 surface.Pixels() + surface.Width() * surface.Height());
 }
 
 TEST(BlitTest, FillsAndOnePixelLines) {
@@ -29,10 +30,8 @@ TEST(BlitTest, FillsAndOnePixelLines) {
     const uint32_t f = 0x00102030u;
     const uint32_t r = 0x00FF0000u;
     const std::vector<uint32_t> expected = {
-        0, 0, 0, 0, 0, r,
-        f, f, f, 0, 0, r,
-        f, f, f, 0, 0, r,
-        f, f, f, 0, r, r, // the second line starts at (5, 3)
+        0, 0, 0, 0, 0, r, f, f, f, 0, 0, r,
+        f, f, f, 0, 0, r, f, f, f, 0, r, r, // the second line starts at (5, 3)
     };
     EXPECT_EQ(PixelsOf(surface), expected);
     EXPECT_EQ(dc.MoveTo(0, 0).x, 3);
@@ -72,10 +71,10 @@ TEST(BlitTest, RasterOperations) {
     EXPECT_FALSE(platform::BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, platform::kSrcCopy));
     EXPECT_FALSE(platform::BitBlt(dc, 0, 0, 1, 1, &dc, 0, 0, 0x12345678u));
     // Places far off the surfaces copy nothing.
-    EXPECT_TRUE(platform::BitBlt(dc, INT32_MIN, 0, INT32_MAX, 1, &dc, INT32_MAX, 0,
-                                 platform::kSrcCopy));
-    EXPECT_TRUE(platform::BitBlt(dc, INT32_MAX, INT32_MAX, 5, 5, nullptr, 0, 0,
-                                 platform::kDstInvert));
+    EXPECT_TRUE(
+        platform::BitBlt(dc, INT32_MIN, 0, INT32_MAX, 1, &dc, INT32_MAX, 0, platform::kSrcCopy));
+    EXPECT_TRUE(
+        platform::BitBlt(dc, INT32_MAX, INT32_MAX, 5, 5, nullptr, 0, 0, platform::kDstInvert));
     EXPECT_EQ(target.GetPixel(0, 0), 0u);
 }
 
@@ -166,7 +165,8 @@ std::vector<uint8_t> MakeDib(int32_t width, int32_t height, uint16_t bits,
 }
 
 TEST(BlitTest, DibsToSurfacesAndBack) {
-    const std::vector<uint32_t> pixels = {0x112233, 0x445566, 0x778899, 0xAABBCC, 0xDDEEFF, 0x010203};
+    const std::vector<uint32_t> pixels = {0x112233, 0x445566, 0x778899,
+                                          0xAABBCC, 0xDDEEFF, 0x010203};
     const std::vector<uint8_t> dib = MakeDib(3, 2, 24, pixels);
     const platform::DibView view(dib.data(), dib.size());
     MemorySurface surface(4, 3);

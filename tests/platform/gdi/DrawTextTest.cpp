@@ -54,7 +54,8 @@ TEST(DrawTextTest, PlacesASingleLineByItsFlags) {
         {"vertical centre of lines", platform::kDtVCenter, 10, 20},
     };
     for (const Case& c : cases) {
-        const platform::TextLayout layout = platform::LayoutText(*Font(), "Pelagon", -1, rect, c.format);
+        const platform::TextLayout layout =
+            platform::LayoutText(*Font(), "Pelagon", -1, rect, c.format);
         ASSERT_EQ(layout.lines.size(), 1u) << c.name;
         EXPECT_EQ(layout.lines[0].x, c.x) << c.name;
         EXPECT_EQ(layout.lines[0].y, c.y) << c.name;
@@ -95,10 +96,12 @@ TEST(DrawTextTest, WordBreakAndLineEnds) {
     // A word wider than the rectangle stands alone; without the flag nothing breaks; a single
     // line drops the line ends.
     const Rect narrow{0, 0, 5, 100};
-    EXPECT_EQ(platform::LayoutText(*Font(), "wide words", -1, narrow, platform::kDtWordBreak).lines.size(), 2u);
+    EXPECT_EQ(platform::LayoutText(*Font(), "wide words", -1, narrow, platform::kDtWordBreak)
+                  .lines.size(),
+              2u);
     EXPECT_EQ(platform::LayoutText(*Font(), "wide words", -1, narrow, 0).lines.size(), 1u);
-    const platform::TextLayout single =
-        platform::LayoutText(*Font(), "a\nb", -1, narrow, platform::kDtSingleLine | platform::kDtWordBreak);
+    const platform::TextLayout single = platform::LayoutText(
+        *Font(), "a\nb", -1, narrow, platform::kDtSingleLine | platform::kDtWordBreak);
     ASSERT_EQ(single.lines.size(), 1u);
     EXPECT_EQ(single.lines[0].text, "ab");
 }
@@ -113,7 +116,9 @@ TEST(DrawTextTest, EndEllipsisAndPrefixes) {
     EXPECT_EQ(text.substr(text.size() - 3), "...");
     EXPECT_EQ(std::string("Underwater world").find(text.substr(0, text.size() - 3)), 0u);
     EXPECT_LE(cut.lines[0].width, rect.Width());
-    EXPECT_EQ(platform::LayoutText(*Font(), "Fits", -1, rect, platform::kDtEndEllipsis).lines[0].text, "Fits");
+    EXPECT_EQ(
+        platform::LayoutText(*Font(), "Fits", -1, rect, platform::kDtEndEllipsis).lines[0].text,
+        "Fits");
 
     struct Case {
         const char* text;
@@ -129,7 +134,8 @@ TEST(DrawTextTest, EndEllipsisAndPrefixes) {
         {"&File", platform::kDtNoPrefix, "&File", -1},
     };
     for (const Case& c : cases) {
-        const platform::TextLayout layout = platform::LayoutText(*Font(), c.text, -1, rect, c.format);
+        const platform::TextLayout layout =
+            platform::LayoutText(*Font(), c.text, -1, rect, c.format);
         EXPECT_EQ(layout.lines[0].text, c.shown) << c.text;
         EXPECT_EQ(layout.lines[0].underline, c.underline) << c.text;
     }

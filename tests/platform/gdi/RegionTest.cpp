@@ -89,16 +89,17 @@ TEST(RegionTest, RegionDataRoundTrips) {
     EXPECT_TRUE(far.IsEmpty());
     Region edge(Rect{INT32_MAX - 10, 0, INT32_MAX, 5});
     edge.Offset(5, INT32_MIN);
-    EXPECT_EQ(edge.Rects(), std::vector<Rect>({{INT32_MAX - 5, INT32_MIN, INT32_MAX, INT32_MIN + 5}}));
+    EXPECT_EQ(edge.Rects(),
+              std::vector<Rect>({{INT32_MAX - 5, INT32_MIN, INT32_MAX, INT32_MIN + 5}}));
 }
 
 TEST(RegionTest, MalformedRegionDataIsRefused) {
     const std::vector<uint8_t> good = Region(Rect{0, 0, 4, 4}).GetRegionData();
     struct Case {
         const char* name;
-        size_t offset;     // field to change
-        uint32_t value;    // its new value
-        size_t size;       // bytes handed over
+        size_t offset;  // field to change
+        uint32_t value; // its new value
+        size_t size;    // bytes handed over
     };
     const Case cases[] = {
         {"header cut", 0, 32, 31},

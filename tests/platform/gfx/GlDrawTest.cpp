@@ -41,7 +41,9 @@ TEST_F(GlDeviceTest, ScreenQuadLandsOnExactPixelsAndSamplesExactTexels) {
     ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, FmtA8R8G8B8, PoolManaged, &texture), kOk);
     LockedRect locked;
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
-    auto texel = [](uint32_t x, uint32_t y) { return ColorArgb(0xFF, x * 60 + 10, y * 60 + 10, 0x80); };
+    auto texel = [](uint32_t x, uint32_t y) {
+        return ColorArgb(0xFF, x * 60 + 10, y * 60 + 10, 0x80);
+    };
     for (uint32_t y = 0; y < 4; ++y) {
         for (uint32_t x = 0; x < 4; ++x) {
             uint32_t c = texel(x, y);
@@ -276,8 +278,7 @@ TEST_F(GlDeviceTest, DynamicBufferBatchesWithDiscardAndNoOverwrite) {
     ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(ScreenVertex), UsageDynamic | UsageWriteOnly,
                                           0, PoolDefault, &vb),
               kOk);
-    ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, UsageWriteOnly, FmtIndex16, PoolDefault, &ib),
-              kOk);
+    ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, UsageWriteOnly, FmtIndex16, PoolDefault, &ib), kOk);
     void* data = nullptr;
     ASSERT_EQ(ib->Lock(0, 0, &data, LockDiscard), kOk);
     const uint16_t order[6] = {0, 1, 2, 2, 1, 3};
@@ -298,8 +299,7 @@ TEST_F(GlDeviceTest, DynamicBufferBatchesWithDiscardAndNoOverwrite) {
     quad(static_cast<ScreenVertex*>(data), 0, 20, 0xFFFF0000);
     vb->Unlock();
     device_->DrawIndexedPrimitive(PtTriangleList, 0, 0, 4, 0, 2);
-    ASSERT_EQ(vb->Lock(4 * sizeof(ScreenVertex), 4 * sizeof(ScreenVertex), &data,
-                       LockNoOverwrite),
+    ASSERT_EQ(vb->Lock(4 * sizeof(ScreenVertex), 4 * sizeof(ScreenVertex), &data, LockNoOverwrite),
               kOk);
     quad(static_cast<ScreenVertex*>(data), 30, 50, 0xFF00FF00);
     vb->Unlock();

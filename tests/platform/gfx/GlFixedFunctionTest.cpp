@@ -28,7 +28,9 @@ uint32_t Argb(float a, float r, float g, float b) {
     return ColorArgb(ToByte(a), ToByte(r), ToByte(g), ToByte(b));
 }
 
-float Channel(uint32_t color, int shift) { return static_cast<float>((color >> shift) & 0xFF) / 255.0f; }
+float Channel(uint32_t color, int shift) {
+    return static_cast<float>((color >> shift) & 0xFF) / 255.0f;
+}
 
 TEST_F(GlDeviceTest, DirectionalLightFollowsTheFixedFunctionFormula) {
     // A full-screen square facing the viewer, lit from the side at N.L = 0.6.
@@ -156,18 +158,18 @@ TEST_F(GlDeviceTest, TextureStageOperationsCombineTheirArguments) {
     const Case cases[] = {
         {"modulate", TopModulate, TaTexture, TaDiffuse, TopModulate, TaTexture, TaDiffuse,
          TopDisable, mul(texel, diffuse)},
-        {"select texture", TopSelectArg1, TaTexture, TaDiffuse, TopSelectArg1, TaTexture,
-         TaDiffuse, TopDisable, texel},
-        {"select diffuse", TopSelectArg2, TaTexture, TaDiffuse, TopSelectArg2, TaTexture,
-         TaDiffuse, TopDisable, diffuse},
-        {"disabled stage 0 gives the diffuse colour", TopDisable, TaTexture, TaDiffuse,
-         TopDisable, TaTexture, TaDiffuse, TopDisable, diffuse},
+        {"select texture", TopSelectArg1, TaTexture, TaDiffuse, TopSelectArg1, TaTexture, TaDiffuse,
+         TopDisable, texel},
+        {"select diffuse", TopSelectArg2, TaTexture, TaDiffuse, TopSelectArg2, TaTexture, TaDiffuse,
+         TopDisable, diffuse},
+        {"disabled stage 0 gives the diffuse colour", TopDisable, TaTexture, TaDiffuse, TopDisable,
+         TaTexture, TaDiffuse, TopDisable, diffuse},
         {"add", TopAdd, TaTexture, TaDiffuse, TopSelectArg1, TaTexture, TaDiffuse, TopDisable,
          (add(texel, diffuse) & 0x00FFFFFF) | (texel & 0xFF000000)},
-        {"complement", TopSelectArg1, TaTexture | TaComplement, TaDiffuse, TopSelectArg1,
-         TaTexture, TaDiffuse, TopDisable, (~texel & 0x00FFFFFF) | (texel & 0xFF000000)},
-        {"stage 1 modulates the texture factor", TopSelectArg1, TaTexture, TaDiffuse,
-         TopSelectArg1, TaTexture, TaDiffuse, TopModulate, mul(texel, factor)},
+        {"complement", TopSelectArg1, TaTexture | TaComplement, TaDiffuse, TopSelectArg1, TaTexture,
+         TaDiffuse, TopDisable, (~texel & 0x00FFFFFF) | (texel & 0xFF000000)},
+        {"stage 1 modulates the texture factor", TopSelectArg1, TaTexture, TaDiffuse, TopSelectArg1,
+         TaTexture, TaDiffuse, TopModulate, mul(texel, factor)},
     };
     for (const Case& c : cases) {
         device_->Clear(0, nullptr, ClearTarget | ClearZBuffer, 0xFF000000, 1.0f, 0);

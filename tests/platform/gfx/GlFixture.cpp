@@ -18,9 +18,9 @@ void GlDeviceTest::SetUp() {
     pp.backBufferFormat = FmtA8R8G8B8;
     pp.enableAutoDepthStencil = true;
     pp.autoDepthStencilFormat = FmtD24S8;
-    ASSERT_EQ(d3d_->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp,
-                                 &device_),
-              kOk);
+    ASSERT_EQ(
+        d3d_->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp, &device_),
+        kOk);
 }
 
 void GlDeviceTest::TearDown() {
@@ -85,7 +85,8 @@ void GlDeviceTest::ExpectRect(const std::vector<uint32_t>& pixels, uint32_t x0, 
 int ColorDistance(uint32_t a, uint32_t b) {
     int worst = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        int d =
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
         worst = d > worst ? d : worst;
     }
     return worst;

@@ -9,7 +9,6 @@ using namespace platform::gfx;
 
 namespace {
 
-
 void DrawScreenQuad(Device* device, float x0, float y0, float x1, float y1, uint32_t color) {
     const ScreenVertex quad[4] = {{x0 - 0.5f, y0 - 0.5f, 0.5f, 1, color, 0, 0},
                                   {x1 - 0.5f, y0 - 0.5f, 0.5f, 1, color, 1, 0},
@@ -27,9 +26,9 @@ float AsFloat(uint32_t bits) {
 
 TEST_F(GlDeviceTest, RenderTargetTextureIsDrawnIntoAndSampledBack) {
     Texture* target = nullptr;
-    ASSERT_EQ(device_->CreateTexture(32, 16, 1, UsageRenderTarget, FmtA8R8G8B8, PoolDefault,
-                                     &target),
-              kOk);
+    ASSERT_EQ(
+        device_->CreateTexture(32, 16, 1, UsageRenderTarget, FmtA8R8G8B8, PoolDefault, &target),
+        kOk);
     Surface* level = nullptr;
     target->GetSurfaceLevel(0, &level);
     Surface* backBuffer = nullptr;
@@ -68,9 +67,9 @@ TEST_F(GlDeviceTest, RenderTargetTextureIsDrawnIntoAndSampledBack) {
 TEST_F(GlDeviceTest, TwoTargetsAtOnceAndAFloatTargetReadBack) {
     Texture* color = nullptr;
     Texture* depth = nullptr;
-    ASSERT_EQ(device_->CreateTexture(64, 64, 1, UsageRenderTarget, FmtA8R8G8B8, PoolDefault,
-                                     &color),
-              kOk);
+    ASSERT_EQ(
+        device_->CreateTexture(64, 64, 1, UsageRenderTarget, FmtA8R8G8B8, PoolDefault, &color),
+        kOk);
     ASSERT_EQ(device_->CreateTexture(64, 64, 1, UsageRenderTarget, FmtR32F, PoolDefault, &depth),
               kOk);
     Surface* s0 = nullptr;
@@ -151,8 +150,7 @@ TEST_F(GlDeviceTest, ResetKeepsManagedTexturesAndAppliesTheNewSize) {
     std::memcpy(locked.bits, &texel, 4);
     managed->UnlockRect(0);
     Texture* target = nullptr;
-    ASSERT_EQ(device_->CreateTexture(8, 8, 1, UsageRenderTarget, FmtA8R8G8B8, PoolDefault,
-                                     &target),
+    ASSERT_EQ(device_->CreateTexture(8, 8, 1, UsageRenderTarget, FmtA8R8G8B8, PoolDefault, &target),
               kOk);
     PresentParameters pp;
     pp.windowed = true;

@@ -154,8 +154,7 @@ TEST_F(NullDeviceTest, SettingRenderTargetResetsViewportAndTwoTargetsBind) {
     Texture* b = nullptr;
     ASSERT_EQ(device_->CreateTexture(64, 32, 1, UsageRenderTarget, FmtA8R8G8B8, PoolDefault, &a),
               kOk);
-    ASSERT_EQ(device_->CreateTexture(64, 32, 1, UsageRenderTarget, FmtR32F, PoolDefault, &b),
-              kOk);
+    ASSERT_EQ(device_->CreateTexture(64, 32, 1, UsageRenderTarget, FmtR32F, PoolDefault, &b), kOk);
     Surface* sa = nullptr;
     Surface* sb = nullptr;
     a->GetSurfaceLevel(0, &sa);
@@ -254,9 +253,9 @@ TEST_F(NullDeviceTest, LossAndResetFollowDirect3D) {
     VertexBuffer* managed = nullptr;
     VertexBuffer* dynamic = nullptr;
     ASSERT_EQ(device_->CreateVertexBuffer(64, 0, 0, PoolManaged, &managed), kOk);
-    ASSERT_EQ(device_->CreateVertexBuffer(64, UsageDynamic | UsageWriteOnly, 0, PoolDefault,
-                                          &dynamic),
-              kOk);
+    ASSERT_EQ(
+        device_->CreateVertexBuffer(64, UsageDynamic | UsageWriteOnly, 0, PoolDefault, &dynamic),
+        kOk);
     SimulateDeviceLoss(device_, DeviceLoss::Lost);
     EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), kErrDeviceLost);
     EXPECT_EQ(device_->TestCooperativeLevel(), kErrDeviceLost);
@@ -289,8 +288,7 @@ TEST_F(NullDeviceTest, LossAndResetFollowDirect3D) {
 
 TEST_F(NullDeviceTest, DynamicLockDiscardAndNoOverwriteAreTracked) {
     VertexBuffer* vb = nullptr;
-    ASSERT_EQ(device_->CreateVertexBuffer(1024, UsageDynamic | UsageWriteOnly, 0, PoolDefault,
-                                          &vb),
+    ASSERT_EQ(device_->CreateVertexBuffer(1024, UsageDynamic | UsageWriteOnly, 0, PoolDefault, &vb),
               kOk);
     auto* core = static_cast<CoreVertexBuffer*>(vb);
     void* data = nullptr;
@@ -319,17 +317,15 @@ TEST(NullDirect3DTest, ChecksAnswerFromTheAdapterDescription) {
     EXPECT_EQ(d3d->CheckDeviceType(0, DevTypeSw, FmtX8R8G8B8, FmtX8R8G8B8, false),
               kErrNotAvailable);
     EXPECT_EQ(d3d->CheckDeviceFormat(0, DevTypeHal, FmtX8R8G8B8, 0, RTypeTexture, FmtDxt5), kOk);
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, DevTypeHal, FmtX8R8G8B8, UsageDepthStencil,
-                                     RTypeSurface, FmtD24S8),
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, DevTypeHal, FmtX8R8G8B8, UsageDepthStencil, RTypeSurface,
+                                     FmtD24S8),
               kOk);
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, DevTypeHal, FmtX8R8G8B8, UsageRenderTarget,
-                                     RTypeTexture, FmtR32F),
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, DevTypeHal, FmtX8R8G8B8, UsageRenderTarget, RTypeTexture,
+                                     FmtR32F),
               kOk);
-    EXPECT_NE(d3d->CheckDeviceFormat(0, DevTypeHal, FmtX8R8G8B8, 0, RTypeTexture, FmtDxt2),
-              kOk);
+    EXPECT_NE(d3d->CheckDeviceFormat(0, DevTypeHal, FmtX8R8G8B8, 0, RTypeTexture, FmtDxt2), kOk);
     uint32_t quality = 0;
-    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, DevTypeHal, FmtX8R8G8B8, true, 0, &quality),
-              kOk);
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, DevTypeHal, FmtX8R8G8B8, true, 0, &quality), kOk);
     EXPECT_EQ(quality, 1u);
     EXPECT_EQ(d3d->GetAdapterModeCount(0, FmtR5G6B5), 5u);
     DisplayMode mode;
@@ -357,12 +353,12 @@ TEST(NullDirect3DTest, CapsOverrideAndHardwareFailureHook) {
     pp.backBufferHeight = 64;
     Device* device = nullptr;
     SetHardwareDeviceFails(true);
-    EXPECT_EQ(d3d->CreateDevice(0, DevTypeHal, nullptr, CreateSoftwareVertexProcessing, &pp,
-                                &device),
-              kErrNotAvailable);
-    EXPECT_EQ(d3d->CreateDevice(0, DevTypeRef, nullptr, CreateSoftwareVertexProcessing, &pp,
-                                &device),
-              kOk);
+    EXPECT_EQ(
+        d3d->CreateDevice(0, DevTypeHal, nullptr, CreateSoftwareVertexProcessing, &pp, &device),
+        kErrNotAvailable);
+    EXPECT_EQ(
+        d3d->CreateDevice(0, DevTypeRef, nullptr, CreateSoftwareVertexProcessing, &pp, &device),
+        kOk);
     SetHardwareDeviceFails(false);
     Caps refCaps;
     device->GetDeviceCaps(&refCaps);
@@ -378,14 +374,12 @@ TEST(NullDirect3DTest, PowerOfTwoCapsRefuseOtherTextureSizes) {
     pp.backBufferWidth = 64;
     pp.backBufferHeight = 64;
     Device* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp,
-                                &device),
-              kOk);
+    ASSERT_EQ(
+        d3d->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp, &device),
+        kOk);
     Texture* t = nullptr;
-    EXPECT_EQ(device->CreateTexture(300, 100, 1, 0, FmtA8R8G8B8, PoolManaged, &t),
-              kErrInvalidCall);
-    EXPECT_EQ(device->CreateTexture(256, 128, 1, 0, FmtA8R8G8B8, PoolManaged, &t),
-              kErrInvalidCall);
+    EXPECT_EQ(device->CreateTexture(300, 100, 1, 0, FmtA8R8G8B8, PoolManaged, &t), kErrInvalidCall);
+    EXPECT_EQ(device->CreateTexture(256, 128, 1, 0, FmtA8R8G8B8, PoolManaged, &t), kErrInvalidCall);
     ASSERT_EQ(device->CreateTexture(256, 256, 1, 0, FmtA8R8G8B8, PoolManaged, &t), kOk);
     t->Release();
     EXPECT_EQ(device->Release(), 0u);

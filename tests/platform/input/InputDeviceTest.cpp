@@ -203,9 +203,9 @@ TEST_F(InputDeviceTest, LosingTheFocusTakesAForegroundDeviceAway) {
 
 TEST_F(InputDeviceTest, SystemKeyboardLocksTheWindowsKeyWhileAcquired) {
     std::unique_ptr<InputDevice> keyboard = system->CreateDevice(DeviceKind::Keyboard);
-    ASSERT_EQ(keyboard->SetCooperativeLevel(
-                  hwnd, kDisclNonExclusive | kDisclForeground | kDisclNoWinKey),
-              kOk);
+    ASSERT_EQ(
+        keyboard->SetCooperativeLevel(hwnd, kDisclNonExclusive | kDisclForeground | kDisclNoWinKey),
+        kOk);
     // A window of a test running beside this one may take the focus (and so the device) away
     // in the middle; such a run is repeated.
     for (int attempt = 0; attempt < 5; ++attempt) {

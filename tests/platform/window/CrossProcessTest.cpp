@@ -194,8 +194,8 @@ protected:
         ASSERT_NE(other, nullptr);
         // Tests run side by side on one X server: spread the windows so that they rarely overlap.
         const int place = static_cast<int>(getpid() % 5);
-        parent = XCreateSimpleWindow(other, DefaultRootWindow(other), 250 * place, 700, 240, 180,
-                                     0, 0, 0);
+        parent = XCreateSimpleWindow(other, DefaultRootWindow(other), 250 * place, 700, 240, 180, 0,
+                                     0, 0);
         XMapWindow(other, parent);
         XSync(other, False);
     }
@@ -211,8 +211,7 @@ protected:
 
 TEST_F(ForeignParentTest, ChildWindowDrawsInsideAnotherClientsWindowAndIsFound) {
     const std::string title = UniqueTitle("Velmora Pelagon");
-    RecordingWindow child(kWsChild | kWsVisible, 20, 10, 120, 90, static_cast<Hwnd>(parent),
-                          title);
+    RecordingWindow child(kWsChild | kWsVisible, 20, 10, 120, 90, static_cast<Hwnd>(parent), title);
     ASSERT_NE(child.hwnd, kNoWindow);
     EXPECT_EQ(GetParent(child.hwnd), static_cast<Hwnd>(parent));
     EXPECT_EQ(FindTopLevelOrChild(kClassName, title.c_str()), child.hwnd);
@@ -228,8 +227,8 @@ TEST_F(ForeignParentTest, ChildWindowDrawsInsideAnotherClientsWindowAndIsFound) 
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(sdl);
     glFinish();
-    XImage* image = XGetImage(other, static_cast<::Window>(child.hwnd), 60, 45, 1, 1, AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(other, static_cast<::Window>(child.hwnd), 60, 45, 1, 1, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);

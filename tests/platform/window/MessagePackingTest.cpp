@@ -14,7 +14,9 @@ using windowtest::RecordingWindow;
 
 namespace {
 
-uint32_t SdlIdOf(Hwnd hwnd) { return SDL_GetWindowID(SdlWindowOf(hwnd)); }
+uint32_t SdlIdOf(Hwnd hwnd) {
+    return SDL_GetWindowID(SdlWindowOf(hwnd));
+}
 
 SDL_Event Key(uint32_t windowId, SDL_Scancode scancode, bool down, bool repeat = false) {
     SDL_Event event{};
@@ -75,9 +77,9 @@ struct Expected {
 };
 
 const std::vector<uint32_t> kInputMessages = {
-    kWmKeyDown,      kWmKeyUp,        kWmSysKeyDown,   kWmSysKeyUp,     kWmMouseMove,
-    kWmLButtonDown,  kWmLButtonUp,    kWmLButtonDblClk, kWmRButtonDown, kWmRButtonUp,
-    kWmMButtonDown,  kWmMButtonUp,    kWmMouseWheel,   kWmSize,         kWmMove};
+    kWmKeyDown,     kWmKeyUp,     kWmSysKeyDown,    kWmSysKeyUp,    kWmMouseMove,
+    kWmLButtonDown, kWmLButtonUp, kWmLButtonDblClk, kWmRButtonDown, kWmRButtonUp,
+    kWmMButtonDown, kWmMButtonUp, kWmMouseWheel,    kWmSize,        kWmMove};
 
 // Pushes the events, pumps until as many input messages as expected arrived, and compares.
 void ExpectMessages(RecordingWindow& window, const std::vector<SDL_Event>& events,
@@ -117,9 +119,9 @@ TEST_F(MessagePackingTest, KeysCarryVirtualKeyScanCodeRepeatAndTransitionBits) {
                     Key(id, SDL_SCANCODE_ESCAPE, true), Key(id, SDL_SCANCODE_F1, true),
                     Key(id, SDL_SCANCODE_T, false), Key(id, SDL_SCANCODE_F10, true)},
                    {
-                       {kWmKeyDown, 'A', 0x001E0001},   // scan code 0x1E, count 1
-                       {kWmKeyDown, 'A', 0x401E0001},   // auto-repeat: previous state down
-                       {kWmKeyUp, 'A', 0xC01E0001},     // released
+                       {kWmKeyDown, 'A', 0x001E0001},      // scan code 0x1E, count 1
+                       {kWmKeyDown, 'A', 0x401E0001},      // auto-repeat: previous state down
+                       {kWmKeyUp, 'A', 0xC01E0001},        // released
                        {kWmKeyDown, kVkRight, 0x014D0001}, // extended key
                        {kWmKeyDown, kVkEscape, 0x00010001},
                        {kWmKeyDown, kVkF1, 0x003B0001},
@@ -145,39 +147,37 @@ TEST_F(MessagePackingTest, AltMakesSystemKeysWithTheContextBit) {
 }
 
 TEST_F(MessagePackingTest, MouseCarriesClientPointAndButtonFlags) {
-    ExpectMessages(window,
-                   {Motion(id, 10, 20), Button(id, SDL_BUTTON_LEFT, true, 10, 20),
-                    Motion(id, 11, 21), Button(id, SDL_BUTTON_LEFT, false, 11, 21),
-                    Button(id, SDL_BUTTON_LEFT, true, 11, 21, 2),
-                    Button(id, SDL_BUTTON_LEFT, false, 11, 21, 2),
-                    Button(id, SDL_BUTTON_RIGHT, true, 150, 100),
-                    Button(id, SDL_BUTTON_MIDDLE, true, 150, 100),
-                    Button(id, SDL_BUTTON_MIDDLE, false, 150, 100),
-                    Button(id, SDL_BUTTON_RIGHT, false, 150, 100),
-                    Key(id, SDL_SCANCODE_LCTRL, true), Motion(id, 0, 0),
-                    Key(id, SDL_SCANCODE_LCTRL, false)},
-                   {
-                       {kWmMouseMove, 0, 0x0014000A},
-                       {kWmLButtonDown, kMkLButton, 0x0014000A},
-                       {kWmMouseMove, kMkLButton, 0x0015000B},
-                       {kWmLButtonUp, 0, 0x0015000B},
-                       {kWmLButtonDblClk, kMkLButton, 0x0015000B}, // class asks for double clicks
-                       {kWmLButtonUp, 0, 0x0015000B},
-                       {kWmRButtonDown, kMkRButton, 0x00640096},
-                       {kWmMButtonDown, kMkRButton | kMkMButton, 0x00640096},
-                       {kWmMButtonUp, kMkRButton, 0x00640096},
-                       {kWmRButtonUp, 0, 0x00640096},
-                       {kWmKeyDown, kVkControl, 0x001D0001},
-                       {kWmMouseMove, kMkControl, 0},
-                       {kWmKeyUp, kVkControl, 0xC01D0001},
-                   });
+    ExpectMessages(
+        window,
+        {Motion(id, 10, 20), Button(id, SDL_BUTTON_LEFT, true, 10, 20), Motion(id, 11, 21),
+         Button(id, SDL_BUTTON_LEFT, false, 11, 21), Button(id, SDL_BUTTON_LEFT, true, 11, 21, 2),
+         Button(id, SDL_BUTTON_LEFT, false, 11, 21, 2),
+         Button(id, SDL_BUTTON_RIGHT, true, 150, 100),
+         Button(id, SDL_BUTTON_MIDDLE, true, 150, 100),
+         Button(id, SDL_BUTTON_MIDDLE, false, 150, 100),
+         Button(id, SDL_BUTTON_RIGHT, false, 150, 100), Key(id, SDL_SCANCODE_LCTRL, true),
+         Motion(id, 0, 0), Key(id, SDL_SCANCODE_LCTRL, false)},
+        {
+            {kWmMouseMove, 0, 0x0014000A},
+            {kWmLButtonDown, kMkLButton, 0x0014000A},
+            {kWmMouseMove, kMkLButton, 0x0015000B},
+            {kWmLButtonUp, 0, 0x0015000B},
+            {kWmLButtonDblClk, kMkLButton, 0x0015000B}, // class asks for double clicks
+            {kWmLButtonUp, 0, 0x0015000B},
+            {kWmRButtonDown, kMkRButton, 0x00640096},
+            {kWmMButtonDown, kMkRButton | kMkMButton, 0x00640096},
+            {kWmMButtonUp, kMkRButton, 0x00640096},
+            {kWmRButtonUp, 0, 0x00640096},
+            {kWmKeyDown, kVkControl, 0x001D0001},
+            {kWmMouseMove, kMkControl, 0},
+            {kWmKeyUp, kVkControl, 0xC01D0001},
+        });
 }
 
 TEST_F(MessagePackingTest, WheelCountsOneHundredTwentyPerNotchAtScreenPoint) {
     Point origin{0, 0};
     ASSERT_TRUE(ClientToScreen(window.hwnd, origin));
-    const uint32_t screenPoint =
-        static_cast<uint32_t>(MakeLParam(origin.x + 5, origin.y + 6));
+    const uint32_t screenPoint = static_cast<uint32_t>(MakeLParam(origin.x + 5, origin.y + 6));
     ExpectMessages(window, {Wheel(id, 1, 5, 6), Wheel(id, -2, 5, 6)},
                    {
                        {kWmMouseWheel, 0x00780000, screenPoint},

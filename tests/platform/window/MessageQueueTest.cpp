@@ -32,9 +32,8 @@ TEST(MessageQueueTest, PostsFromAnotherThreadArriveInOrder) {
             EXPECT_TRUE(PostMessage(window.hwnd, kGraphEvent, static_cast<WParam>(i), -i));
         }
     });
-    EXPECT_TRUE(PumpUntil([&] {
-        return window.Only({kGraphEvent}).size() == static_cast<size_t>(kCount);
-    }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return window.Only({kGraphEvent}).size() == static_cast<size_t>(kCount); }));
     poster.join();
     std::vector<Msg> got = window.Only({kGraphEvent});
     ASSERT_EQ(got.size(), static_cast<size_t>(kCount));

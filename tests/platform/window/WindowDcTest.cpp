@@ -16,8 +16,7 @@ using windowtest::RecordingWindow;
 namespace {
 
 uint32_t ReadPixel(Display* display, Hwnd hwnd, int x, int y) {
-    XImage* image =
-        XGetImage(display, static_cast<::Window>(hwnd), x, y, 1, 1, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, static_cast<::Window>(hwnd), x, y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) {
         return 0xDEADBEEF;
     }
@@ -69,8 +68,8 @@ TEST(WindowDcTest, ShapeKeepsOnlyTheGivenRectangles) {
     XFree(shape);
     EXPECT_EQ(area, 100 * 10 + 20 * 70);
     ASSERT_TRUE(SetWindowShape(window.hwnd, nullptr));
-    shape = XShapeGetRectangles(display, static_cast<::Window>(window.hwnd), ShapeBounding,
-                                &count, &ordering);
+    shape = XShapeGetRectangles(display, static_cast<::Window>(window.hwnd), ShapeBounding, &count,
+                                &ordering);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(shape[0].width, 100);
     XFree(shape);
@@ -84,9 +83,9 @@ TEST(CursorImageTest, ArrowIsOutlinedWithItsTipAtTheHotSpot) {
     EXPECT_EQ(image.Width(), 32);
     EXPECT_EQ(image.Height(), 32);
     EXPECT_EQ(hotSpot, (Point{0, 0}));
-    EXPECT_EQ(image.GetPixel(0, 0), 0xFF000000u);  // tip: outline
-    EXPECT_EQ(image.GetPixel(1, 5), 0xFFFFFFFFu);  // body
-    EXPECT_EQ(image.GetPixel(20, 20), 0u);         // outside: transparent
+    EXPECT_EQ(image.GetPixel(0, 0), 0xFF000000u); // tip: outline
+    EXPECT_EQ(image.GetPixel(1, 5), 0xFFFFFFFFu); // body
+    EXPECT_EQ(image.GetPixel(20, 20), 0u);        // outside: transparent
     EXPECT_FALSE(GetCursorImage(kNoCursor, image, hotSpot));
 }
 

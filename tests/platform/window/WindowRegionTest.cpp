@@ -47,8 +47,8 @@ TEST(WindowRegionTest, PointerPassesThroughWhereTheRegionIsEmpty) {
         int32_t y;
         bool ours;
     };
-    const Probe probes[] = {{10, 10, false}, {49, 79, false}, {60, 10, true},
-                            {75, 35, false}, {99, 79, true}};
+    const Probe probes[] = {
+        {10, 10, false}, {49, 79, false}, {60, 10, true}, {75, 35, false}, {99, 79, true}};
     for (const Probe& probe : probes) {
         EXPECT_EQ(WindowUnderPointer(display, origin.x + probe.x, origin.y + probe.y) == self,
                   probe.ours)

@@ -22,7 +22,8 @@ ArgbImage Sample() {
     for (uint32_t y = 0; y < 3; ++y) {
         for (uint32_t x = 0; x < 5; ++x) {
             const uint32_t alpha = 0x40u + 0x30u * x;
-            image.At(x, y) = (alpha << 24) | ((x * 60u) << 16) | ((y * 120u) << 8) | (255u - x * y * 17u);
+            image.At(x, y) =
+                (alpha << 24) | ((x * 60u) << 16) | ((y * 120u) << 8) | (255u - x * y * 17u);
         }
     }
     return image;
@@ -34,8 +35,8 @@ std::vector<uint32_t> Pixels(const xf::Image& image, uint32_t level = 0) {
     std::vector<uint32_t> out(static_cast<size_t>(l.width) * l.height);
     xf::LoadPixels({xf::kFormatA8R8G8B8, l.width, l.height, l.width * 4u,
                     reinterpret_cast<uint8_t*>(out.data())},
-                   nullptr, {image.pixelFormat, l.width, l.height, l.pitch, l.bytes.data()}, nullptr,
-                   xf::kFilterNone, 0);
+                   nullptr, {image.pixelFormat, l.width, l.height, l.pitch, l.bytes.data()},
+                   nullptr, xf::kFilterNone, 0);
     return out;
 }
 
@@ -69,8 +70,8 @@ std::vector<RoundTrip> RoundTrips() {
     return {
         {"tga32", tools::WriteTga(s, 32), xf::ImageFileFormat::Tga, xf::kFormatA8R8G8B8, 0, true},
         {"tga24", tools::WriteTga(s, 24), xf::ImageFileFormat::Tga, xf::kFormatR8G8B8, 0, false},
-        {"tga32rle", tools::WriteTga(s, 32, true), xf::ImageFileFormat::Tga, xf::kFormatA8R8G8B8,
-         0, true},
+        {"tga32rle", tools::WriteTga(s, 32, true), xf::ImageFileFormat::Tga, xf::kFormatA8R8G8B8, 0,
+         true},
         {"tga24rle", tools::WriteTga(s, 24, true), xf::ImageFileFormat::Tga, xf::kFormatR8G8B8, 0,
          false},
         {"bmp24", tools::WriteBmp(s, 24), xf::ImageFileFormat::Bmp, xf::kFormatR8G8B8, 0, false},
@@ -132,7 +133,8 @@ TEST(ImageFileTest, FlippedBytesNeverCrash) {
             for (int flips = 0; flips < 3; ++flips) {
                 seed = seed * 1103515245u + 12345u;
                 // Mostly in the headers, where sizes and types live.
-                const size_t limit = std::min<size_t>(bytes.size(), (seed >> 30) ? 160 : bytes.size());
+                const size_t limit =
+                    std::min<size_t>(bytes.size(), (seed >> 30) ? 160 : bytes.size());
                 bytes[(seed >> 8) % limit] ^= static_cast<uint8_t>(1u << ((seed >> 4) % 8));
             }
             xf::Image image;
@@ -189,17 +191,17 @@ Bytes TgaHeader(uint32_t mapType, uint32_t type, uint32_t mapLength, uint32_t ma
 TEST(ImageFileTest, TgaTypesAndOrigins) {
     const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu, grey = 0xFF808080u;
     Bytes mapped = TgaHeader(1, 1, 3, 24, 2, 2, 8, 0);
-    mapped.raw({0, 0, 255, 0, 255, 0, 255, 0, 0});  // map: red, green, blue (B, G, R)
-    mapped.raw({2, 0, 0, 1});                       // bottom row first
+    mapped.raw({0, 0, 255, 0, 255, 0, 255, 0, 0}); // map: red, green, blue (B, G, R)
+    mapped.raw({2, 0, 0, 1});                      // bottom row first
     Bytes packedMap = TgaHeader(1, 9, 3, 24, 2, 2, 8, 0x20);
     packedMap.raw({0, 0, 255, 0, 255, 0, 255, 0, 0});
-    packedMap.raw({0x81, 1, 0x01, 2, 0});  // run of two greens, then raw blue, red
+    packedMap.raw({0x81, 1, 0x01, 2, 0}); // run of two greens, then raw blue, red
     Bytes greyTopRight = TgaHeader(0, 3, 0, 0, 2, 1, 8, 0x30);
-    greyTopRight.raw({0x00, 0x80});  // stored right-to-left
+    greyTopRight.raw({0x00, 0x80}); // stored right-to-left
     Bytes packedGrey = TgaHeader(0, 11, 0, 0, 3, 1, 8, 0x20);
     packedGrey.raw({0x82, 0x80});
     Bytes fifteen = TgaHeader(0, 2, 0, 0, 1, 1, 16, 0x20);
-    fifteen.u16(0x7C00);  // red in 5-5-5 without alpha bits
+    fifteen.u16(0x7C00); // red in 5-5-5 without alpha bits
     ExpectDecodes({
         {"mapped", mapped.b, xf::kFormatP8, {red, green, blue, red}},
         {"packedMapped", packedMap.b, xf::kFormatP8, {green, green, blue, red}},
@@ -230,16 +232,18 @@ TEST(ImageFileTest, TgaRefusesOtherTypesAndBadData) {
     cases[10].bytes.raw({0xFF, 1, 2, 3, 4});
     cases[0].bytes.raw({1, 2, 3, 4, 5, 6});
     cases[6].bytes.raw({1, 2});
-    cases[8].bytes.raw({1, 2, 3, 7});     // map entry, then index 7
-    cases[9].bytes.raw({0x82, 1, 2, 3});  // run of three into two pixels
+    cases[8].bytes.raw({1, 2, 3, 7});    // map entry, then index 7
+    cases[9].bytes.raw({0x82, 1, 2, 3}); // run of three into two pixels
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         xf::Image image;
         xf::ImageInfo info;
-        const platform::HResult decoded = xf::DecodeImage(c.bytes.b.data(), c.bytes.b.size(), &image);
+        const platform::HResult decoded =
+            xf::DecodeImage(c.bytes.b.data(), c.bytes.b.size(), &image);
         EXPECT_EQ(decoded, xf::kInvalidData);
         if (std::string(c.name) != "indexOutsideMap" && std::string(c.name) != "runPastLastPixel") {
-            EXPECT_EQ(xf::ReadImageInfo(c.bytes.b.data(), c.bytes.b.size(), &info), xf::kInvalidData);
+            EXPECT_EQ(xf::ReadImageInfo(c.bytes.b.data(), c.bytes.b.size(), &info),
+                      xf::kInvalidData);
         }
     }
 }
@@ -260,8 +264,8 @@ TEST(ImageFileTest, BmpPaletteMaskAndTopDownForms) {
     {
         // 8-bit, two colours, 3x2 bottom-up: rows padded to 4 bytes.
         Bytes b = BmpHeader(3, 2, 8, 0, 2, 8);
-        b.raw({0, 0, 255, 0, 255, 0, 0, 0});  // red, blue (B, G, R, 0)
-        b.raw({1, 1, 1, 0, 0, 0, 0, 0});      // bottom row: blue, then top row: red
+        b.raw({0, 0, 255, 0, 255, 0, 0, 0}); // red, blue (B, G, R, 0)
+        b.raw({1, 1, 1, 0, 0, 0, 0, 0});     // bottom row: blue, then top row: red
         cases.push_back({"eightBit", b.b, xf::kFormatP8, {red, red, red, blue, blue, blue}});
     }
     {
@@ -335,14 +339,14 @@ TEST(ImageFileTest, DdsKeepsBlocksAndLevels) {
     xf::ImageInfo info;
     ASSERT_EQ(xf::ReadImageInfo(bytes.data(), bytes.size(), &info), platform::kOk);
     EXPECT_EQ(info.format, xf::kFormatDxt1);
-    EXPECT_EQ(info.mipLevels, 4u);  // 8x4, 4x2, 2x1, 1x1
+    EXPECT_EQ(info.mipLevels, 4u); // 8x4, 4x2, 2x1, 1x1
     xf::Image image;
     ASSERT_EQ(xf::DecodeImage(bytes.data(), bytes.size(), &image), platform::kOk);
     ASSERT_EQ(image.levels.size(), 4u);
     EXPECT_EQ(image.levels[3].width, 1u);
     EXPECT_EQ(image.levels[3].bytes.size(), 8u);
     const std::vector<uint32_t> top = Pixels(image, 0);
-    EXPECT_EQ(top[7 + 3 * 8], 0u);  // transparent black through the three-colour mode
+    EXPECT_EQ(top[7 + 3 * 8], 0u); // transparent black through the three-colour mode
     // The 565 colour nearest to 0x3366CC survives every level.
     const uint32_t quantised = top[0];
     EXPECT_LE(std::abs(static_cast<int>((quantised >> 16) & 0xFF) - 0x33), 4);
@@ -350,17 +354,17 @@ TEST(ImageFileTest, DdsKeepsBlocksAndLevels) {
 }
 
 TEST(ImageFileTest, DdsRefusesBadHeaders) {
-    const std::vector<uint8_t> good = tools::WriteDds(ArgbImage(4, 4, 0xFF000000u), DdsFormat::kA8R8G8B8);
+    const std::vector<uint8_t> good =
+        tools::WriteDds(ArgbImage(4, 4, 0xFF000000u), DdsFormat::kA8R8G8B8);
     struct Case {
         const char* name;
         size_t offset;
         uint32_t value;
     };
     const Case cases[] = {
-        {"headerSize", 4, 100},          {"zeroHeight", 12, 0},
-        {"hugeWidth", 16, 1u << 24},     {"pixelFormatSize", 76, 24},
-        {"unknownFourCc", 80, 0x4},      {"bitCount", 88, 17},
-        {"cubeMap", 112, 0xFE00},        {"volume", 112, 0x200000},
+        {"headerSize", 4, 100},      {"zeroHeight", 12, 0},      {"hugeWidth", 16, 1u << 24},
+        {"pixelFormatSize", 76, 24}, {"unknownFourCc", 80, 0x4}, {"bitCount", 88, 17},
+        {"cubeMap", 112, 0xFE00},    {"volume", 112, 0x200000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,13 +373,14 @@ TEST(ImageFileTest, DdsRefusesBadHeaders) {
             bytes[c.offset + i] = static_cast<uint8_t>(c.value >> (8 * i));
         }
         if (std::string(c.name) == "unknownFourCc") {
-            bytes[84] = 'A';  // four-character code "A\0\0\0"
+            bytes[84] = 'A'; // four-character code "A\0\0\0"
         }
         xf::Image image;
         EXPECT_EQ(xf::DecodeImage(bytes.data(), bytes.size(), &image), xf::kInvalidData);
     }
     // A mip count beyond the full chain is cut to it; the data must then be there.
-    std::vector<uint8_t> many = tools::WriteDds(ArgbImage(4, 4, 0xFF000000u), DdsFormat::kA8R8G8B8, true);
+    std::vector<uint8_t> many =
+        tools::WriteDds(ArgbImage(4, 4, 0xFF000000u), DdsFormat::kA8R8G8B8, true);
     many[28] = 40;
     xf::ImageInfo info;
     ASSERT_EQ(xf::ReadImageInfo(many.data(), many.size(), &info), platform::kOk);

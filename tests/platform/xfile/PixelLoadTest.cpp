@@ -37,8 +37,9 @@ TEST(PixelLoadTest, ColourKeyGivesTransparentBlack) {
     source.pixels = {kGreen, kRed};
     // Into A8R8G8B8 and into the one-bit alpha format a keyed texture gets.
     Argb dest(2, 1, 0x12345678u);
-    ASSERT_EQ(xf::LoadPixels(dest.Mutable(), nullptr, source.View(), nullptr, xf::kFilterNone, kGreen),
-              platform::kOk);
+    ASSERT_EQ(
+        xf::LoadPixels(dest.Mutable(), nullptr, source.View(), nullptr, xf::kFilterNone, kGreen),
+        platform::kOk);
     EXPECT_EQ(dest.pixels, (std::vector<uint32_t>{0u, kRed}));
 
     std::vector<uint16_t> oneBit(2, 0xFFFF);
@@ -58,8 +59,9 @@ TEST(PixelLoadTest, KeyIsAppliedBeforeTheBoxAverage) {
     Argb source(2, 2, kRed);
     source.pixels[3] = kGreen;
     Argb dest(1, 1);
-    ASSERT_EQ(xf::LoadPixels(dest.Mutable(), nullptr, source.View(), nullptr, xf::kFilterBox, kGreen),
-              platform::kOk);
+    ASSERT_EQ(
+        xf::LoadPixels(dest.Mutable(), nullptr, source.View(), nullptr, xf::kFilterBox, kGreen),
+        platform::kOk);
     // Three red pixels and one transparent black one.
     EXPECT_EQ(dest.At(0, 0), 0xBFBF0000u);
 }
@@ -73,7 +75,7 @@ TEST(PixelLoadTest, FiltersWhenSizesDiffer) {
     Argb half(2, 1);
     ASSERT_EQ(xf::LoadPixels(half.Mutable(), nullptr, source.View(), nullptr, xf::kFilterBox, 0),
               platform::kOk);
-    EXPECT_EQ(half.pixels, (std::vector<uint32_t>{0xFF00001Eu, 0xFF00006Eu}));  // 30, 110
+    EXPECT_EQ(half.pixels, (std::vector<uint32_t>{0xFF00001Eu, 0xFF00006Eu})); // 30, 110
 
     // No filter: the overlap is copied, the rest is transparent black.
     Argb larger(5, 3, 0x77777777u);
@@ -140,7 +142,7 @@ TEST(PixelLoadTest, BlockDataDecodesAsLaidOut) {
     // DXT5: alpha 255 and 0 with eight steps; index 2 is 6/7 of the way to a0.
     const uint8_t dxt5[16] = {255, 0, 0x0A, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
     xf::DecodeBlock(xf::kFormatDxt5, dxt5, pixels);
-    EXPECT_EQ(pixels[0] >> 24, 219u);  // (6 * 255 + 3) / 7
+    EXPECT_EQ(pixels[0] >> 24, 219u); // (6 * 255 + 3) / 7
     EXPECT_EQ(pixels[1] >> 24, 0u);
     EXPECT_EQ(pixels[2] >> 24, 255u);
 }
@@ -148,9 +150,9 @@ TEST(PixelLoadTest, BlockDataDecodesAsLaidOut) {
 TEST(PixelLoadTest, BlockEncodingKeepsTwoColoursAndAlpha) {
     uint32_t in[16] = {};
     for (int i = 0; i < 16; ++i) {
-        in[i] = (i % 2) ? 0xFF0000FFu : 0xFFFFFF00u;  // blue and yellow, exact in 5-6-5
+        in[i] = (i % 2) ? 0xFF0000FFu : 0xFFFFFF00u; // blue and yellow, exact in 5-6-5
     }
-    in[5] = 0x000000FFu;  // transparent blue
+    in[5] = 0x000000FFu; // transparent blue
     for (xf::FormatNumber format : {xf::kFormatDxt1, xf::kFormatDxt3, xf::kFormatDxt5}) {
         SCOPED_TRACE(format);
         uint8_t block[16] = {};
@@ -171,13 +173,15 @@ TEST(PixelLoadTest, PartialBlockRectangleKeepsTheRestOfTheBlock) {
     std::vector<uint8_t> blocks(8);
     Argb white(4, 4, 0xFFFFFFFFu);
     const xf::MutablePixelView dxt{xf::kFormatDxt1, 4, 4, 8, blocks.data()};
-    ASSERT_EQ(xf::LoadPixels(dxt, nullptr, white.View(), nullptr, xf::kFilterNone, 0), platform::kOk);
+    ASSERT_EQ(xf::LoadPixels(dxt, nullptr, white.View(), nullptr, xf::kFilterNone, 0),
+              platform::kOk);
     Argb black(2, 2, 0xFF000000u);
     const Rect corner{2, 2, 4, 4};
-    ASSERT_EQ(xf::LoadPixels(dxt, &corner, black.View(), nullptr, xf::kFilterNone, 0), platform::kOk);
+    ASSERT_EQ(xf::LoadPixels(dxt, &corner, black.View(), nullptr, xf::kFilterNone, 0),
+              platform::kOk);
     Argb back(4, 4);
-    ASSERT_EQ(xf::LoadPixels(back.Mutable(), nullptr,
-                             {xf::kFormatDxt1, 4, 4, 8, blocks.data()}, nullptr, xf::kFilterNone, 0),
+    ASSERT_EQ(xf::LoadPixels(back.Mutable(), nullptr, {xf::kFormatDxt1, 4, 4, 8, blocks.data()},
+                             nullptr, xf::kFilterNone, 0),
               platform::kOk);
     EXPECT_EQ(back.At(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(back.At(1, 3), 0xFFFFFFFFu);

@@ -31,7 +31,7 @@ TEST(TextureFileTest, DefaultsRoundUpAndMakeTheFullChain) {
     EXPECT_EQ(top.height, 128u);
     EXPECT_EQ(top.format, gfx::FmtA8R8G8B8);
     EXPECT_EQ(top.pool, gfx::PoolManaged);
-    EXPECT_EQ(texture->GetLevelCount(), 10u);  // 512 down to 1
+    EXPECT_EQ(texture->GetLevelCount(), 10u); // 512 down to 1
     // A flat picture stays flat through the stretch and every level.
     EXPECT_EQ(ReadLevel(texture, 0)[511 + 127 * 512], 0x80FF8040u);
     EXPECT_EQ(ReadLevel(texture, 9)[0], 0x80FF8040u);
@@ -146,12 +146,12 @@ TEST(TextureFileTest, SurfaceRegionWithColourKeyAndFilter) {
     }
     const platform::Rect from{0, 0, 8, 2};
     const platform::Rect to{0, 0, 2, 1};
-    ASSERT_EQ(xf::LoadSurfaceFromMemory(surface, &to, source.data(), xf::kFormatA8R8G8B8, 32,
-                                        &from, xf::kFilterBox, 0xFF00FF00u),
+    ASSERT_EQ(xf::LoadSurfaceFromMemory(surface, &to, source.data(), xf::kFormatA8R8G8B8, 32, &from,
+                                        xf::kFilterBox, 0xFF00FF00u),
               platform::kOk);
     const std::vector<uint32_t> pixels = ReadLevel(texture, 0);
-    EXPECT_EQ(pixels[0], 0u);           // keyed half: transparent black
-    EXPECT_EQ(pixels[1], 0xFFFF0000u);  // red half
+    EXPECT_EQ(pixels[0], 0u);          // keyed half: transparent black
+    EXPECT_EQ(pixels[1], 0xFFFF0000u); // red half
     // A file's first level into the surface, same path.
     const std::vector<uint8_t> tga = tools::WriteTga(ArgbImage(4, 4, 0xFF0000FFu), 32);
     xf::ImageInfo info;

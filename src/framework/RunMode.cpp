@@ -1,0 +1,4 @@
+#include "framework/RunMode.h"
+
+int32_t g_runMode = Saver;
+std::string g_modeString;

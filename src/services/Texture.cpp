@@ -1,9 +1,0 @@
-#include "services/Texture.h"
-
-#include "platform/gfx/Device.h"
-
-Texture::~Texture() {
-    if (texture_ != nullptr) {
-        texture_->Release();
-    }
-}

@@ -1,0 +1,3 @@
+#include "services/device/GlobalDevice.h"
+
+platform::gfx::Device* g_device = nullptr;
