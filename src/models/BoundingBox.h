@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/Vector3.h"
+#include "services/math/Vector3.h"
 
 #include <cfloat>
 

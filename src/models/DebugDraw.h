@@ -4,8 +4,8 @@
 #include "models/PrimitiveGeometry.h"
 #include "platform/base/Result.h"
 #include "platform/gfx/Device.h"
-#include "services/Matrix4.h"
-#include "services/Vector3.h"
+#include "services/math/Matrix4.h"
+#include "services/math/Vector3.h"
 
 // Debug geometry drawn in the fixed-function pipeline from user memory: the primitive meshes,
 // five shared unit shapes, boxes, lines and a coloured axis gizmo. The movers, the swimming spine

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/BoundingBox.h"
-#include "services/Vector3.h"
+#include "services/math/Vector3.h"
 
 #include <cstddef>
 #include <cstdint>
