@@ -1,5 +1,6 @@
 if(PELAGON_SANITIZE)
-    set(san_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    set(san_flags -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
     add_compile_options(${san_flags})
     add_link_options(${san_flags})
 endif()

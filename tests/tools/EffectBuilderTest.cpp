@@ -2,6 +2,7 @@
 #include "lib/EffectSource.h"
 #include "lib/FxoWriter.h"
 #include "platform/fx/FxoFormat.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,28 @@ TEST(EffectSourceTest, ErrorsCarryTheirSourceLine) {
         EXPECT_EQ(error.line, c.line) << c.text << "\n" << error.message;
         EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
     }
+}
+
+// Numbers far beyond an integer's range are refused by their range, never cast first.
+TEST(EffectSourceTest, NumbersBeyondTheIntegerRangeAreRefused) {
+    const std::string cases[] = {
+        testing_support::RegressionText("effect-source/levels-3e31.fx"),
+        testing_support::RegressionText("effect-source/int-5e29.fx"),
+        "bool b = -5e29;\n",
+        "int2 a = {1, 2147483648};\n",
+        "technique T levels 1e20 { }\n",
+    };
+    for (const std::string& text : cases) {
+        ASSERT_FALSE(text.empty());
+        EffectSource source;
+        SourceError error;
+        EXPECT_FALSE(ParseEffectSource(text, source, error)) << text;
+        EXPECT_EQ(error.line, 1) << text << "\n" << error.message;
+    }
+    EffectSource source;
+    SourceError error;
+    EXPECT_TRUE(ParseEffectSource("int2 a = {-2147483648, 2147483520};\n", source, error))
+        << error.message;
 }
 
 TEST(EffectSourceTest, ParsesTypesDefaultsAnnotationsAndStates) {

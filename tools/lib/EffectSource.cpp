@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -274,8 +275,10 @@ private:
         if (!ExpectNumber(number)) {
             return false;
         }
-        if (number != static_cast<float>(static_cast<int64_t>(number)) || number < low ||
-            number > high) {
+        // The range is checked before the cast: a float beyond the integer's range has no
+        // integer value (NaN fails both comparisons).
+        if (!(number >= static_cast<float>(low) && number <= static_cast<float>(high)) ||
+            number != std::trunc(number)) {
             return Fail("\"" + text + "\" must be a whole number from " + std::to_string(low) +
                         " to " + std::to_string(high));
         }
@@ -363,12 +366,16 @@ private:
             if (param.type == ParamType::Float) {
                 std::memcpy(&bits, &numbers[i], 4);
             } else {
-                const int32_t whole = static_cast<int32_t>(numbers[i]);
-                if (static_cast<float>(whole) != numbers[i] ||
-                    (param.type == ParamType::Bool && whole != 0 && whole != 1)) {
+                // Whole numbers in int's range only, checked before the cast (2^31 is the
+                // first float above it; NaN fails the comparisons).
+                const float number = numbers[i];
+                if (!(number >= -2147483648.0f && number < 2147483648.0f) ||
+                    number != std::trunc(number) ||
+                    (param.type == ParamType::Bool && number != 0.0f && number != 1.0f)) {
                     Fail("\"" + param.name + "\" takes whole numbers only");
                     return;
                 }
+                const int32_t whole = static_cast<int32_t>(number);
                 std::memcpy(&bits, &whole, 4);
             }
             std::memcpy(param.defaultData.data() + i * 4, &bits, 4);

@@ -157,6 +157,9 @@ HResult ReadBmp(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
 
     FormatNumber fileFormat = kFormatR8G8B8;
     FormatNumber stored = kFormatR8G8B8;
+    // Rows are copied unchanged only when the file's layout is exactly the stored one; every
+    // other layout is converted pixel by pixel through its masks.
+    bool copyRows = !palette;
     if (palette) {
         if (paletteCount == 0) {
             paletteCount = 1u << bitCount;
@@ -172,6 +175,7 @@ HResult ReadBmp(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
         if (fileFormat == kFormatUnknown) {
             fileFormat = masks.alpha ? kFormatA8R8G8B8 : kFormatX8R8G8B8;
             stored = kFormatA8R8G8B8;
+            copyRows = false;
         }
     }
 
@@ -198,7 +202,7 @@ HResult ReadBmp(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
         const uint32_t fileRow = topDown ? y : info->height - 1u - y;
         const uint8_t* src = data + pixelOffset + fileStride * fileRow;
         uint8_t* dst = level.bytes.data() + level.pitch * y;
-        if (stored == fileFormat) {
+        if (copyRows) {
             std::memcpy(dst, src, level.pitch);
             continue;
         }

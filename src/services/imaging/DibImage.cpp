@@ -224,14 +224,17 @@ bool DibImage::LoadTga(const char* path, int mode, const PackBlock* block) {
         return false;
     }
     const std::unique_ptr<TgaImage> tga = stream.ReadTgaImage();
+    // The pixel data must hold the whole image before the DIB is made, so a header alone
+    // cannot set aside up to 1 GiB.
+    const size_t imageBytes =
+        size_t{4} * (tga ? tga->header.width : 0u) * (tga ? tga->header.height : 0u);
     if (!tga || tga->header.imageType != 2 || tga->header.pixelDepth != 32 ||
-        !Create(tga->header.width, tga->header.height, 32)) {
+        tga->pixels.size() < imageBytes || !Create(tga->header.width, tga->header.height, 32)) {
         Release();
         return false;
     }
-    const size_t bytes = std::min(tga->pixels.size(), static_cast<size_t>(DibImageSize(dib_)));
-    if (bytes > 0) {
-        std::memcpy(DibBits(dib_), tga->pixels.data(), bytes);
+    if (imageBytes > 0) {
+        std::memcpy(DibBits(dib_), tga->pixels.data(), imageBytes);
     }
     return true;
 }

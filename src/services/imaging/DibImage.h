@@ -70,7 +70,8 @@ public:
     // Create refuses or a short file.
     bool LoadBmp(const char* path, int mode, const PackBlock* block = nullptr);
     // A 32-bit uncompressed TGA (image type 2): the pixel bytes go unchanged into a 32-bit DIB
-    // of its size; a file with fewer pixel bytes leaves the rest 0. False for any other TGA.
+    // of its size. False for any other TGA and for one whose pixel data is shorter than
+    // width x height x 4 bytes (refused before the DIB is made).
     bool LoadTga(const char* path, int mode, const PackBlock* block = nullptr);
 
     // The whole image at (x, y), or the part (sourceX, sourceY, width, height) of it.

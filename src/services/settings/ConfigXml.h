@@ -44,8 +44,10 @@ public:
     ConfigFile& operator=(const ConfigFile&) = delete;
 
     // Reads the archive at path (Windows form, or "/" separators). False when the file cannot be
-    // opened or is not such an archive (malformed, wrong signature); the record then holds what
-    // was read before the error.
+    // opened or is not such an archive. A file that is not well-formed XML of the record's shape
+    // (tags that do not match, a missing end tag, other elements) is refused before the archive
+    // reads it and leaves the record as it was; one that the archive refuses (wrong signature, a
+    // value out of range) leaves what was read before the error.
     bool Load(const char* path);
     // Writes the record as an archive at a native path; used by the content tools.
     bool SaveNative(const char* nativePath) const;

@@ -2,6 +2,7 @@
 
 #include "lib/ImageWriter.h"
 #include "platform/xfile/PixelLoad.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,24 @@ TEST(ImageFileTest, BmpPaletteMaskAndTopDownForms) {
         cases.push_back({"masksUnusual", b.b, xf::kFormatX8R8G8B8, {red}});
     }
     ExpectDecodes(cases);
+}
+
+// Bit-field files whose masks match no stored layout are converted through their masks; only
+// a file laid out exactly as it is stored is copied row by row. The 16-bit file with alpha once
+// copied 4-byte pixels out of its 2-byte rows, past the end of the file.
+TEST(ImageFileTest, BmpBitFieldsOfOtherLayoutsConvertThroughTheirMasks) {
+    ExpectDecodes({
+        // Masks F000, 0F00, 00F0, 000F (red, green, blue, alpha); pixels 0x1234 and 0xABCD.
+        {"sixteenBitsWithAlpha",
+         testing_support::RegressionInput("image/bitfields16-alpha-other-layout.bmp"),
+         xf::kFormatA8R8G8B8,
+         {0x44112233u, 0xDDAABBCCu}},
+        // Masks 0000FF00, 00FF0000, FF000000, 000000FF; pixel 0x11223344.
+        {"thirtyTwoBitsReversed",
+         testing_support::RegressionInput("image/bitfields32-alpha-reversed.bmp"),
+         xf::kFormatA8R8G8B8,
+         {0x44332211u}},
+    });
 }
 
 TEST(ImageFileTest, BmpRefusesBadFields) {

@@ -3,6 +3,7 @@
 #include "lib/ImageWriter.h"
 #include "platform/gdi/Dib.h"
 #include "services/storage/PackBlock.h"
+#include "support/Fixtures.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,7 @@ void IgnoreFree(const volatile void*) {}
 
 // A header that asks for the largest image (16384 x 16384 at 32 bits, 1 GiB) in a file of a
 // few bytes fails without setting that memory aside first.
-TEST(DibImageTest, ShortBmpAllocatesNothingForItsHeader) {
+TEST(DibImageTest, ShortFilesAllocateNothingForTheirHeaders) {
 #if defined(__SANITIZE_ADDRESS__)
     static const bool installed =
         __sanitizer_install_malloc_and_free_hooks(RecordAllocation, IgnoreFree) != 0;
@@ -163,36 +164,49 @@ TEST(DibImageTest, ShortBmpAllocatesNothingForItsHeader) {
     const uint8_t side[4] = {0x00, 0x40, 0x00, 0x00}; // 16384
     std::memcpy(&bmp[14 + 4], side, 4);
     std::memcpy(&bmp[14 + 8], side, 4);
-    PackBlockPtr block = BlockOf(bmp);
-    DibImage image;
-    g_largestAllocation = 0;
-    g_recording = true;
-    const bool loaded = image.LoadBmp(nullptr, 1, block.get());
-    g_recording = false;
-    EXPECT_FALSE(loaded);
-    EXPECT_TRUE(image.IsEmpty());
-    EXPECT_LT(g_largestAllocation.load(), size_t{1} << 20);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool isTga;
+    };
+    const Case cases[] = {
+        {"bmp", bmp, false},
+        // The 18-byte header of a type 2, 32-bit TGA and no pixels.
+        {"tga", testing_support::RegressionInput("dib/tga-header-only-16384-square.tga"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        PackBlockPtr block = BlockOf(c.bytes);
+        DibImage image;
+        g_largestAllocation = 0;
+        g_recording = true;
+        const bool loaded = c.isTga ? image.LoadTga(nullptr, 1, block.get())
+                                    : image.LoadBmp(nullptr, 1, block.get());
+        g_recording = false;
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(image.IsEmpty());
+        EXPECT_LT(g_largestAllocation.load(), size_t{1} << 20);
+    }
 #else
     GTEST_SKIP() << "allocations are seen through the address sanitizer's hooks";
 #endif
 }
 
-TEST(DibImageTest, ShortTgaPixelDataLeavesTheRestBlack) {
-    std::vector<uint8_t> tga = tools::WriteTga(Sample(), 32);
-    tga.resize(tga.size() - 8);
-    PackBlockPtr block = BlockOf(tga);
+TEST(DibImageTest, TgaShorterThanItsImageIsRefused) {
+    const std::vector<uint8_t> whole = tools::WriteTga(Sample(), 32);
+    PackBlockPtr block = BlockOf(whole);
     DibImage image;
     ASSERT_TRUE(image.LoadTga(nullptr, 1, block.get()));
     // The file is bottom-up: its last bytes are the top row's right end.
+    EXPECT_EQ(PixelAt(image, 2, 0), 0x00778899u);
     EXPECT_EQ(PixelAt(image, 0, 1), 0x40AABBCCu);
-    EXPECT_EQ(PixelAt(image, 0, 0), 0x80112233u);
-    EXPECT_EQ(PixelAt(image, 2, 0), 0u);
-    EXPECT_EQ(PixelAt(image, 1, 0), 0u);
-    // A header with no pixel data at all gives a black image.
-    tga.resize(18);
-    block = BlockOf(tga);
-    ASSERT_TRUE(image.LoadTga(nullptr, 1, block.get()));
-    EXPECT_EQ(PixelAt(image, 0, 1), 0u);
+    for (size_t cut : {size_t{1}, size_t{8}, whole.size() - 18}) {
+        const std::vector<uint8_t> shorter(whole.begin(), whole.end() - cut);
+        block = BlockOf(shorter);
+        EXPECT_FALSE(image.LoadTga(nullptr, 1, block.get())) << cut;
+        EXPECT_TRUE(image.IsEmpty()) << cut;
+    }
 }
 
 TEST(DibImageTest, AttachReadsTheHeader) {

@@ -1,6 +1,7 @@
 #include "services/settings/ConfigXml.h"
 
 #include "platform/shell/Process.h"
+#include "support/Fixtures.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -79,19 +80,30 @@ TEST(ConfigXmlTest, BadFilesFailWithoutCrashing) {
          "<boost_serialization signature=\"other\" version=\"17\">\n" +
              kColour + "</boost_serialization>\n",
          0},
-        {"cut off in the middle", Archive(partial).substr(0, Archive(partial).size() - 30), 9},
+        // Files that are not well-formed never reach the archive: the colour stays black.
+        {"cut off in the middle", Archive(partial).substr(0, Archive(partial).size() - 30), 0},
+        // Once read past the expected end tag's name.
+        {"an end tag that differs from its start tag",
+         testing_support::RegressionText("config-xml/end-tag-differs.xml"), 0},
+        // Once ended the process from the archive's destructor.
+        {"the root's end tag missing",
+         testing_support::RegressionText("config-xml/root-never-closed.xml"), 0},
+        {"a second item beside the first", Archive(kColour + kColour), 0},
+        {"a comment after the item", Archive(kColour + "<!-- x -->\n"), 0},
         {"a misspelt element", Archive(kColour.substr(0, 120) + "<q>1</q>"), 0},
         {"empty file", "", 0},
         {"a top-level name that is not an XML name",
          Archive("<m_pImp->xml" + kColour.substr(kColour.find(" class_id"))), 0},
         {"binary garbage", std::string("\x00\xff\x10<<<&&&\x01", 11), 0},
+        // A well-formed archive that the archive itself refuses keeps what was read before.
         {"a number out of range",
          Archive("<c class_id=\"0\" tracking_level=\"0\" version=\"0\">"
                  "<background_color class_id=\"1\" tracking_level=\"0\""
-                 " version=\"0\"><r>99999</r>"),
-         0},
+                 " version=\"0\"><r>9</r><g>99999</g><b>3</b></background_color></c>\n"),
+         9},
     };
     for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.empty() && std::string(c.what) != "empty file") << c.what;
         folder.Write("config.xml", c.bytes);
         ConfigFile config;
         EXPECT_FALSE(config.Load((folder.Windows() + "config.xml").c_str())) << c.what;
