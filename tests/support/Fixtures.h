@@ -19,7 +19,8 @@ inline std::vector<uint8_t> RegressionInput(const std::string& relative) {
         return {};
     }
     std::ifstream in(std::string(source) + "/tests/fuzz/regressions/" + relative, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 inline std::string RegressionText(const std::string& relative) {

@@ -105,8 +105,8 @@ TEST(EffectSourceTest, ErrorsCarryTheirSourceLine) {
 // Numbers far beyond an integer's range are refused by their range, never cast first.
 TEST(EffectSourceTest, NumbersBeyondTheIntegerRangeAreRefused) {
     const std::string cases[] = {
-        testing_support::RegressionText("effect-source/levels-3e31.fx"),
-        testing_support::RegressionText("effect-source/int-5e29.fx"),
+        testing_support::RegressionText("EffectSource/levels-3e31.fx"),
+        testing_support::RegressionText("EffectSource/int-5e29.fx"),
         "bool b = -5e29;\n",
         "int2 a = {1, 2147483648};\n",
         "technique T levels 1e20 { }\n",

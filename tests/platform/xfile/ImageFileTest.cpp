@@ -307,12 +307,12 @@ TEST(ImageFileTest, BmpBitFieldsOfOtherLayoutsConvertThroughTheirMasks) {
     ExpectDecodes({
         // Masks F000, 0F00, 00F0, 000F (red, green, blue, alpha); pixels 0x1234 and 0xABCD.
         {"sixteenBitsWithAlpha",
-         testing_support::RegressionInput("image/bitfields16-alpha-other-layout.bmp"),
+         testing_support::RegressionInput("Image/bitfields16-alpha-other-layout.bmp"),
          xf::kFormatA8R8G8B8,
          {0x44112233u, 0xDDAABBCCu}},
         // Masks 0000FF00, 00FF0000, FF000000, 000000FF; pixel 0x11223344.
         {"thirtyTwoBitsReversed",
-         testing_support::RegressionInput("image/bitfields32-alpha-reversed.bmp"),
+         testing_support::RegressionInput("Image/bitfields32-alpha-reversed.bmp"),
          xf::kFormatA8R8G8B8,
          {0x44332211u}},
     });

@@ -172,7 +172,7 @@ TEST(DibImageTest, ShortFilesAllocateNothingForTheirHeaders) {
     const Case cases[] = {
         {"bmp", bmp, false},
         // The 18-byte header of a type 2, 32-bit TGA and no pixels.
-        {"tga", testing_support::RegressionInput("dib/tga-header-only-16384-square.tga"), true},
+        {"tga", testing_support::RegressionInput("Dib/tga-header-only-16384-square.tga"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

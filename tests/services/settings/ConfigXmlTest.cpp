@@ -84,10 +84,10 @@ TEST(ConfigXmlTest, BadFilesFailWithoutCrashing) {
         {"cut off in the middle", Archive(partial).substr(0, Archive(partial).size() - 30), 0},
         // Once read past the expected end tag's name.
         {"an end tag that differs from its start tag",
-         testing_support::RegressionText("config-xml/end-tag-differs.xml"), 0},
+         testing_support::RegressionText("ConfigXml/end-tag-differs.xml"), 0},
         // Once ended the process from the archive's destructor.
         {"the root's end tag missing",
-         testing_support::RegressionText("config-xml/root-never-closed.xml"), 0},
+         testing_support::RegressionText("ConfigXml/root-never-closed.xml"), 0},
         {"a second item beside the first", Archive(kColour + kColour), 0},
         {"a comment after the item", Archive(kColour + "<!-- x -->\n"), 0},
         {"a misspelt element", Archive(kColour.substr(0, 120) + "<q>1</q>"), 0},
