@@ -9,6 +9,7 @@ endif()
 add_library(pelagon_tools STATIC ${tool_lib_sources})
 target_include_directories(pelagon_tools PUBLIC ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(pelagon_tools PUBLIC pelagon_core)
+pelagon_block_platform_headers(pelagon_tools)
 
 # The test build keeps its registry under the build tree, so generators and tests never touch
 # the user's own hives; the run build registers the installation for the user.
@@ -25,6 +26,7 @@ foreach(src IN LISTS generator_sources)
     get_filename_component(gen ${src} NAME_WE)
     add_executable(gen_${gen} ${src})
     target_link_libraries(gen_${gen} PRIVATE pelagon_tools)
+    pelagon_block_platform_headers(gen_${gen})
     set(stamp ${CMAKE_BINARY_DIR}/stamps/gen_${gen}.stamp)
     add_custom_command(
         OUTPUT ${stamp}

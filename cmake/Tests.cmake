@@ -2,6 +2,7 @@
 # tests/platform/gfx -> test_platform_gfx. Tests run from the build tree with the generated
 # installation at PELAGON_PROGRAM_FOLDER and the sources at PELAGON_SOURCE_DIR.
 find_package(GTest REQUIRED)
+find_package(PNG REQUIRED)
 include(GoogleTest)
 
 file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
@@ -30,7 +31,13 @@ foreach(dir IN LISTS test_dirs)
     add_executable(${target} ${sources})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE pelagon_tools pelagon_core GTest::gtest GTest::gtest_main
-        GTest::gmock)
+        GTest::gmock PNG::PNG)
+    # The platform's own tests may reach the libraries under it; every other test may not.
+    if(rel MATCHES "^platform(/|$)")
+        target_link_libraries(${target} PRIVATE pelagon_deps_platform)
+    else()
+        pelagon_block_platform_headers(${target})
+    endif()
     add_dependencies(${target} installation)
     # Every test runs on an X server of its own.
     set_target_properties(${target} PROPERTIES

@@ -2,7 +2,7 @@
 #include "models/DebugDraw.h"
 #include "models/RenderStateScope.h"
 
-#include "support/NullDeviceFixture.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,17 +3,15 @@
 // Helpers for the sound tests: a scratch folder, short generated tracks, waiting on the mixer's
 // thread, and a machine without an audio device.
 
-#include "platform/files/Files.h"
-
 #include "lib/SoundSynth.h"
 #include "lib/WavWriter.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,63 +21,17 @@
 
 namespace audiotest {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
+using testing_support::ScopedEnv;
+
+// The tests' temporary folder, which also writes short generated tracks.
+class TempFolder : public testing_support::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pelagon-sound-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    // Native paths, for writing fixtures.
-    const std::string& Path() const { return path_; }
-    std::string Native(const std::string& name) const { return path_ + "/" + name; }
-    // The Windows-form path the system's code takes.
-    std::string File(const std::string& name) const {
-        return platform::files::ToWindowsPath(Native(name));
-    }
-    // The folder itself in Windows form, without a trailing backslash.
-    std::string Folder() const { return platform::files::ToWindowsPath(path_); }
-    bool Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        return tools::WriteBytes(Native(name), bytes);
-    }
     // A mono 16-bit tone as a WAV file.
     bool WriteTrack(const std::string& name, float seconds, int rate = 22050) const {
         return Write(
             name, tools::PcmWav(1, rate, 16,
                                 tools::Pcm16Bytes(tools::SynthTone(rate, seconds, 440.0f, 0.5f))));
     }
-
-private:
-    std::string path_;
-};
-
-// Sets an environment variable for the guard's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
 };
 
 // A machine without an audio device: SDL finds no driver by that name.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,17 +31,29 @@ public:
     // Native path of the folder, or of a relative native name inside it.
     const std::string& Native() const { return path_; }
     std::string Native(const std::string& relative) const { return path_ + "/" + relative; }
-    // The same in Windows form, with a trailing backslash.
-    std::string Windows() const { return platform::files::ToWindowsPath(path_) + "\\"; }
+    // The folder in Windows form, without and with a trailing backslash.
+    std::string Folder() const { return platform::files::ToWindowsPath(path_); }
+    std::string Windows() const { return Folder() + "\\"; }
 
-    // Writes a file (creating its folders) at a relative native name.
-    void Write(const std::string& relative, const std::string& bytes) const {
-        const std::filesystem::path path(Native(relative));
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+    // The Windows form of a file's path inside the folder, as the system's code takes it.
+    std::string File(const std::string& relative) const {
+        return platform::files::ToWindowsPath(Native(relative));
     }
-    void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const {
-        Write(relative, std::string(bytes.begin(), bytes.end()));
+
+    // Writes a file (creating its folders) at a relative native name; false when it cannot.
+    bool Write(const std::string& relative, const std::string& bytes) const {
+        const std::filesystem::path path(Native(relative));
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+        return static_cast<bool>(out);
+    }
+    bool Write(const std::string& relative, const std::vector<uint8_t>& bytes) const {
+        return Write(relative, std::string(bytes.begin(), bytes.end()));
+    }
+    bool Write(const std::string& relative, std::initializer_list<uint8_t> bytes) const {
+        return Write(relative, std::string(bytes.begin(), bytes.end()));
     }
     std::string Read(const std::string& relative) const {
         std::ifstream in(Native(relative), std::ios::binary);

@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 #include "platform/fx/Effect.h"
 #include "platform/gfx/Direct3D.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,23 +28,13 @@ struct SpaceVertex {
 };
 
 // Effects from the installation drawn on the OpenGL device, read back pixel by pixel.
-class EffectDrawTest : public ::testing::Test {
+class EffectDrawTest : public testing_support::GlDeviceFixture {
 protected:
     void SetUp() override {
-        d3d_ = Direct3DCreate(Backend::OpenGl);
-        if (d3d_ == nullptr) {
-            GTEST_SKIP() << "no display for OpenGL";
+        GlDeviceFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        PresentParameters pp;
-        pp.windowed = true;
-        pp.backBufferWidth = kSize;
-        pp.backBufferHeight = kSize;
-        pp.backBufferFormat = FmtA8R8G8B8;
-        pp.enableAutoDepthStencil = true;
-        pp.autoDepthStencilFormat = FmtD24S8;
-        ASSERT_EQ(d3d_->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp,
-                                     &device_),
-                  platform::kOk);
         pool_ = platform::fx::CreateEffectPool();
         global_ = Load("GlobalParameter.fxo");
         probe_ = Load("Probe.fxo");
@@ -58,6 +49,7 @@ protected:
     }
     void TearDown() override {
         if (device_ == nullptr) {
+            GlDeviceFixture::TearDown();
             return;
         }
         device_->EndScene();
@@ -68,8 +60,7 @@ protected:
         }
         pool_->Release();
         device_->SetTexture(0, nullptr);
-        EXPECT_EQ(device_->Release(), 0u);
-        d3d_->Release();
+        GlDeviceFixture::TearDown();
     }
 
     Effect* Load(const std::string& name) {
@@ -91,25 +82,6 @@ protected:
         device_->DrawPrimitiveUP(PtTriangleStrip, 2, strip, sizeof(SpaceVertex));
     }
 
-    std::vector<uint32_t> Read() {
-        Surface* target = nullptr;
-        device_->GetRenderTarget(0, &target);
-        Surface* copy = nullptr;
-        device_->CreateOffscreenPlainSurface(kSize, kSize, FmtA8R8G8B8, PoolSystemMem, &copy);
-        device_->GetRenderTargetData(target, copy);
-        LockedRect locked;
-        copy->LockRect(&locked, nullptr, LockReadOnly);
-        std::vector<uint32_t> pixels(kSize * kSize);
-        for (uint32_t y = 0; y < kSize; ++y) {
-            std::memcpy(&pixels[y * kSize],
-                        static_cast<const uint8_t*>(locked.bits) + y * locked.pitch, kSize * 4);
-        }
-        copy->UnlockRect();
-        copy->Release();
-        target->Release();
-        return pixels;
-    }
-
     // Counts the pixels of [x0, x1) x [y0, y1) that are not the colour.
     static int Wrong(const std::vector<uint32_t>& pixels, uint32_t x0, uint32_t y0, uint32_t x1,
                      uint32_t y1, uint32_t color) {
@@ -122,8 +94,6 @@ protected:
         return wrong;
     }
 
-    Direct3D* d3d_ = nullptr;
-    Device* device_ = nullptr;
     EffectPool* pool_ = nullptr;
     Effect* global_ = nullptr;
     Effect* probe_ = nullptr;

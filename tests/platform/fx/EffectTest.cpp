@@ -2,7 +2,7 @@
 #include "lib/FxoWriter.h"
 #include "platform/files/Files.h"
 #include "platform/fx/Effect.h"
-#include "support/NullDeviceFixture.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

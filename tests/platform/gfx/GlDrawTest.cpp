@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Device.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace platform;
@@ -9,14 +10,12 @@ using namespace platform::gfx;
 
 namespace {
 
-constexpr uint32_t kScreenFvf = FvfXyzRhw | FvfDiffuse | FvfTex1;
+constexpr uint32_t kScreenFvf = testing_support::kScreenVertexFvf;
 
 // A quad covering pixels [x0, x1) x [y0, y1) with Direct3D's pixel centres.
 void Quad(ScreenVertex (&out)[4], float x0, float y0, float x1, float y1, uint32_t color) {
-    out[0] = {x0 - 0.5f, y0 - 0.5f, 0.5f, 1.0f, color, 0.0f, 0.0f};
-    out[1] = {x1 - 0.5f, y0 - 0.5f, 0.5f, 1.0f, color, 1.0f, 0.0f};
-    out[2] = {x0 - 0.5f, y1 - 0.5f, 0.5f, 1.0f, color, 0.0f, 1.0f};
-    out[3] = {x1 - 0.5f, y1 - 0.5f, 0.5f, 1.0f, color, 1.0f, 1.0f};
+    const auto quad = testing_support::ScreenQuad(x0, y0, x1, y1, color);
+    std::copy(quad.begin(), quad.end(), out);
 }
 
 TEST_F(GlDeviceTest, ClearFillsTheWholeTargetWithTheExactColour) {

@@ -187,13 +187,8 @@ TEST_F(GlDeviceTest, TextureStageOperationsCombineTheirArguments) {
         device_->SetTextureStageState(1, TssAlphaArg1, TaCurrent);
         device_->SetTextureStageState(1, TssAlphaArg2, TaTFactor);
         device_->SetRenderState(RsTextureFactor, factor);
-        const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, diffuse, 0, 0},
-                                      {63.5f, -0.5f, 0.5f, 1, diffuse, 1, 0},
-                                      {-0.5f, 63.5f, 0.5f, 1, diffuse, 0, 1},
-                                      {63.5f, 63.5f, 0.5f, 1, diffuse, 1, 1}};
-        device_->SetFVF(FvfXyzRhw | FvfDiffuse | FvfTex1);
         device_->BeginScene();
-        device_->DrawPrimitiveUP(PtTriangleStrip, 2, quad, sizeof(ScreenVertex));
+        testing_support::DrawScreenQuad(device_, 0, 0, 64, 64, diffuse);
         device_->EndScene();
         std::vector<uint32_t> px = Read();
         EXPECT_LE(ColorDistance(Pixel(px, 5, 5), c.expected), 1)

@@ -9,14 +9,7 @@ using namespace platform::gfx;
 
 namespace {
 
-void DrawScreenQuad(Device* device, float x0, float y0, float x1, float y1, uint32_t color) {
-    const ScreenVertex quad[4] = {{x0 - 0.5f, y0 - 0.5f, 0.5f, 1, color, 0, 0},
-                                  {x1 - 0.5f, y0 - 0.5f, 0.5f, 1, color, 1, 0},
-                                  {x0 - 0.5f, y1 - 0.5f, 0.5f, 1, color, 0, 1},
-                                  {x1 - 0.5f, y1 - 0.5f, 0.5f, 1, color, 1, 1}};
-    device->SetFVF(FvfXyzRhw | FvfDiffuse | FvfTex1);
-    device->DrawPrimitiveUP(PtTriangleStrip, 2, quad, sizeof(ScreenVertex));
-}
+using testing_support::DrawScreenQuad;
 
 float AsFloat(uint32_t bits) {
     float f = 0.0f;

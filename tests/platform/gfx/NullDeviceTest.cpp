@@ -1,5 +1,6 @@
 #include "platform/gfx/Direct3D.h"
 #include "platform/gfx/NullDevice.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,33 +11,15 @@ using namespace platform::gfx;
 
 namespace {
 
-class NullDeviceTest : public ::testing::Test {
+// A 320 x 240 null device with depth, outside any scene.
+class NullDeviceTest : public testing_support::NullDeviceFixture {
 protected:
+    NullDeviceTest() : NullDeviceFixture(kDefaultShape, false) {}
     void SetUp() override {
-        d3d_ = Direct3DCreate(Backend::Null);
         ASSERT_NE(d3d_, nullptr);
-        PresentParameters pp;
-        pp.windowed = true;
-        pp.backBufferWidth = 320;
-        pp.backBufferHeight = 240;
-        pp.enableAutoDepthStencil = true;
-        pp.autoDepthStencilFormat = FmtD24S8;
-        ASSERT_EQ(d3d_->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp,
-                                     &device_),
-                  kOk);
-        null_ = AsNullDevice(device_);
+        ASSERT_EQ(created_, kOk);
         ASSERT_NE(null_, nullptr);
     }
-    void TearDown() override {
-        if (device_) {
-            EXPECT_EQ(device_->Release(), 0u);
-        }
-        d3d_->Release();
-    }
-
-    Direct3D* d3d_ = nullptr;
-    Device* device_ = nullptr;
-    NullDevice* null_ = nullptr;
 };
 
 TEST_F(NullDeviceTest, ObjectsHoldTheDeviceUntilReleased) {

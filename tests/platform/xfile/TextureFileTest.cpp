@@ -2,7 +2,7 @@
 
 #include "lib/ImageWriter.h"
 #include "support/TempFolder.h"
-#include "support/TestDevice.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

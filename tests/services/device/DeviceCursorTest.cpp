@@ -1,7 +1,7 @@
 #include "services/device/DeviceCursor.h"
 
 #include "services/device/GlobalDevice.h"
-#include "support/NullDeviceFixture.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +22,7 @@ protected:
     ~DeviceCursorTest() override { g_device = nullptr; }
 };
 
-std::vector<uint32_t> ReadSurface(gfx::Surface* surface) {
-    gfx::SurfaceDesc desc;
-    surface->GetDesc(&desc);
-    std::vector<uint32_t> pixels(static_cast<size_t>(desc.width) * desc.height);
-    gfx::LockedRect locked;
-    if (surface->LockRect(&locked, nullptr, gfx::LockReadOnly) != platform::kOk) {
-        return {};
-    }
-    for (uint32_t y = 0; y < desc.height; ++y) {
-        std::memcpy(&pixels[static_cast<size_t>(y) * desc.width],
-                    static_cast<const uint8_t*>(locked.bits) +
-                        static_cast<size_t>(locked.pitch) * y,
-                    desc.width * 4u);
-    }
-    surface->UnlockRect();
-    return pixels;
-}
+using testing_support::ReadSurface;
 
 // A colour icon: every pixel 0x00RRGGBB of its index, mask set on the listed pixels.
 CursorIcon ColorIcon(uint32_t width, uint32_t height, const std::vector<size_t>& transparent,

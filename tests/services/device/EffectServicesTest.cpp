@@ -4,7 +4,7 @@
 #include "services/device/EffectErrorBox.h"
 #include "services/device/EffectManager.h"
 #include "services/device/ShaderSettings.h"
-#include "support/NullDeviceFixture.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "services/overlays/GlyphText.h"
 
 #include "platform/gdi/TextFont.h"
-#include "support/TestDevice.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

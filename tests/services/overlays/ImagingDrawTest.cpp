@@ -3,6 +3,7 @@
 #include "services/overlays/GlyphText.h"
 #include "services/overlays/ScreenImage.h"
 #include "services/textures/TextureCache.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,15 @@ constexpr uint32_t kSize = 64;
 constexpr uint32_t kClear = 0xFF000000u;
 
 // Screen images and glyph text drawn on the OpenGL device and read back.
-class ImagingDrawTest : public ::testing::Test {
+class ImagingDrawTest : public testing_support::GlDeviceFixture {
 protected:
+    ImagingDrawTest() : GlDeviceFixture({kSize, kSize, false, FmtA8R8G8B8}) {}
+
     void SetUp() override {
-        d3d_ = Direct3DCreate(Backend::OpenGl);
-        if (d3d_ == nullptr) {
-            GTEST_SKIP() << "no display for OpenGL";
+        GlDeviceFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        PresentParameters pp;
-        pp.windowed = true;
-        pp.backBufferWidth = kSize;
-        pp.backBufferHeight = kSize;
-        pp.backBufferFormat = FmtA8R8G8B8;
-        ASSERT_EQ(d3d_->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp,
-                                     &device_),
-                  platform::kOk);
         cache_.ChooseFormats(device_);
         device_->SetRenderState(RsZEnable, 0);
         device_->SetRenderState(RsLighting, 0);
@@ -39,38 +34,19 @@ protected:
         device_->BeginScene();
     }
     void TearDown() override {
-        if (device_ == nullptr) {
-            return;
+        if (device_ != nullptr) {
+            cache_.ReleaseAll();
+            device_->SetTexture(0, nullptr);
+            device_->SetStreamSource(0, nullptr, 0, 0);
         }
-        cache_.ReleaseAll();
-        device_->SetTexture(0, nullptr);
-        device_->SetStreamSource(0, nullptr, 0, 0);
-        EXPECT_EQ(device_->Release(), 0u);
-        d3d_->Release();
+        GlDeviceFixture::TearDown();
     }
 
     std::vector<uint32_t> Read() {
         device_->EndScene();
-        Surface* target = nullptr;
-        device_->GetRenderTarget(0, &target);
-        Surface* copy = nullptr;
-        device_->CreateOffscreenPlainSurface(kSize, kSize, FmtA8R8G8B8, PoolSystemMem, &copy);
-        device_->GetRenderTargetData(target, copy);
-        LockedRect locked;
-        copy->LockRect(&locked, nullptr, LockReadOnly);
-        std::vector<uint32_t> pixels(kSize * kSize);
-        for (uint32_t y = 0; y < kSize; ++y) {
-            std::memcpy(&pixels[y * kSize],
-                        static_cast<const uint8_t*>(locked.bits) + y * locked.pitch, kSize * 4);
-        }
-        copy->UnlockRect();
-        copy->Release();
-        target->Release();
-        return pixels;
+        return GlDeviceFixture::Read();
     }
 
-    Direct3D* d3d_ = nullptr;
-    Device* device_ = nullptr;
     TextureCache cache_;
 };
 

@@ -1,7 +1,7 @@
 #include "services/overlays/ScreenImage.h"
 
 #include "services/textures/TextureCache.h"
-#include "support/TestDevice.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -425,7 +425,7 @@ TEST_F(PlaylistDialogTest, AddFilesAsksForMusicAndRemembersTheFolder) {
     shell_.answer.clear();
     playlist_.ImportDialog(&control);
     ASSERT_EQ(shell_.asked.size(), 2u);
-    EXPECT_EQ(shell_.asked[1].initialFolder, folder_.Path());
+    EXPECT_EQ(shell_.asked[1].initialFolder, folder_.Native());
     EXPECT_EQ(shell_.asked[1].title, "Import Playlist");
     ASSERT_EQ(shell_.asked[1].filters.size(), 3u);
     EXPECT_EQ(shell_.asked[1].filters[2].description, "PLS Playlist (*.pls)");

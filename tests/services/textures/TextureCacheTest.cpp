@@ -4,7 +4,7 @@
 #include "lib/PackageWriter.h"
 #include "services/storage/ResourcePack.h"
 #include "support/TempFolder.h"
-#include "support/TestDevice.h"
+#include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 

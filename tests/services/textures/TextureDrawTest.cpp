@@ -5,6 +5,7 @@
 #include "lib/PackageWriter.h"
 #include "platform/gfx/Direct3D.h"
 #include "services/storage/ResourcePack.h"
+#include "support/DeviceFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -69,20 +70,17 @@ void DrawAndCheck(gfx::Device* device, gfx::Texture* texture) {
 
 // A texture from a package entry drawn on the OpenGL device as a screen quad, read back pixel
 // by pixel.
-TEST(TextureDrawTest, PackageTextureDrawsOnTheGlDevice) {
-    gfx::Direct3D* direct3d = gfx::Direct3DCreate(gfx::Backend::OpenGl);
-    if (direct3d == nullptr) {
-        GTEST_SKIP() << "no OpenGL display";
+class TextureDrawTest : public testing_support::GlDeviceFixture {
+protected:
+    TextureDrawTest() : GlDeviceFixture({64, 64, false, gfx::FmtX8R8G8B8}) {}
+    void TearDown() override {
+        TextureStore::Instance().Clear();
+        GlDeviceFixture::TearDown();
     }
-    gfx::PresentParameters params;
-    params.backBufferWidth = 64;
-    params.backBufferHeight = 64;
-    params.backBufferFormat = gfx::FmtX8R8G8B8;
-    gfx::Device* device = nullptr;
-    ASSERT_EQ(direct3d->CreateDevice(0, gfx::DevTypeHal, nullptr,
-                                     gfx::CreateHardwareVertexProcessing, &params, &device),
-              platform::kOk);
+};
 
+TEST_F(TextureDrawTest, PackageTextureDrawsOnTheGlDevice) {
+    gfx::Device* device = device_;
     // Left half red; right half blue above, green below.
     ArgbImage picture(8, 8, 0xFFFF0000u);
     for (uint32_t y = 0; y < 8; ++y) {
@@ -103,9 +101,6 @@ TEST(TextureDrawTest, PackageTextureDrawsOnTheGlDevice) {
         ASSERT_TRUE(texture);
         DrawAndCheck(device, texture.GetResource());
     }
-    TextureStore::Instance().Clear();
-    EXPECT_EQ(device->Release(), 0u);
-    direct3d->Release();
 }
 
 } // namespace
