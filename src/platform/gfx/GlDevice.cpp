@@ -1,14 +1,13 @@
 #include "platform/gfx/GlDevice.h"
 
+#include "platform/gfx/GlLibraries.h"
 #include "platform/gfx/GlWindowSeam.h"
 #include "platform/gfx/PixelFormats.h"
 #include "platform/gfx/ShaderInterface.h"
 #include "platform/gfx/VertexBlend.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <epoxy/gl.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -465,25 +464,6 @@ GLuint UploadIndices(GlDevice* device, CoreIndexBuffer* ib) {
     return gl->name;
 }
 
-// Keeps every library loaded so far (the GL driver among them) for the life of the process:
-// SDL unloads the GL library with its last window, and loading the driver again for each
-// device is slow.
-void PinLoadedLibraries() {
-    static bool pinned = false;
-    if (pinned) {
-        return;
-    }
-    pinned = true;
-    dl_iterate_phdr(
-        [](struct dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0] != '\0') {
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
-
 } // namespace
 
 // ---- Creation ----
@@ -528,7 +508,7 @@ HResult GlDevice::Start() {
         return kErrNotAvailable;
     }
     MakeCurrent();
-    PinLoadedLibraries();
+    KeepLoadedLibrariesResident();
     if (epoxy_gl_version() < 30) {
         return kErrNotAvailable;
     }

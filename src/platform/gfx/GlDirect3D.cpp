@@ -1,6 +1,7 @@
 #include "platform/gfx/GlDirect3D.h"
 
 #include "platform/gfx/GlDevice.h"
+#include "platform/gfx/GlLibraries.h"
 #include "platform/gfx/GlWindowSeam.h"
 #include "platform/window/SdlWindowAccess.h"
 
@@ -66,6 +67,9 @@ std::vector<AdapterDescription> DescribeAdapters() {
         SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
         SDL_GLContext context = SDL_GL_CreateContext(probe);
         if (context) {
+            // The driver this context loaded stays for the devices to come, even when this
+            // Direct3D object is released before any device is made.
+            KeepLoadedLibrariesResident();
             const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
             const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
             const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
