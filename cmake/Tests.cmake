@@ -56,3 +56,12 @@ foreach(dir IN LISTS test_dirs)
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endforeach()
+
+# The tree is formatted by the repository's .clang-format (clang-format 14, from .ci/packages.txt).
+find_program(PELAGON_CLANG_FORMAT NAMES clang-format-14 clang-format)
+if(NOT PELAGON_CLANG_FORMAT)
+    set(PELAGON_CLANG_FORMAT clang-format)
+endif()
+add_test(NAME ClangFormatTest.TreeIsFormatted
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/check-format.sh ${CMAKE_SOURCE_DIR} ${PELAGON_CLANG_FORMAT})
+set_tests_properties(ClangFormatTest.TreeIsFormatted PROPERTIES TIMEOUT 120)
