@@ -1,9 +1,10 @@
 #include "models/BoxManipulator.h"
 #include "models/DebugDraw.h"
 
-#include "platform/gfx/Direct3D.h"
 #include "services/math/Matrix4.h"
 #include "support/BackBuffer.h"
+#include "support/DeviceFixture.h"
+#include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -37,33 +38,11 @@ int Blue(uint32_t pixel) {
 }
 
 // The scene: a left-handed camera looking at a target, a 60 degree perspective, depth test on,
-// lighting with a white global ambient and one white directional light.
-class DebugDrawGlTest : public ::testing::Test {
+// lighting with a global ambient and one white directional light. The fixture keeps a
+// screenshot of the last frame of each test.
+class DebugDrawGlTest : public testing_support::GlDeviceFixture {
 protected:
-    void SetUp() override {
-        d3d_ = gfx::Direct3DCreate(gfx::Backend::OpenGl);
-        if (d3d_ == nullptr) {
-            GTEST_SKIP() << "no display for OpenGL";
-        }
-        gfx::PresentParameters pp;
-        pp.windowed = true;
-        pp.backBufferWidth = kWidth;
-        pp.backBufferHeight = kHeight;
-        pp.backBufferFormat = gfx::FmtA8R8G8B8;
-        pp.enableAutoDepthStencil = true;
-        pp.autoDepthStencilFormat = gfx::FmtD24S8;
-        ASSERT_EQ(d3d_->CreateDevice(0, gfx::DevTypeHal, nullptr,
-                                     gfx::CreateHardwareVertexProcessing, &pp, &device_),
-                  platform::kOk);
-    }
-    void TearDown() override {
-        if (device_ != nullptr) {
-            EXPECT_EQ(device_->Release(), 0u);
-        }
-        if (d3d_ != nullptr) {
-            d3d_->Release();
-        }
-    }
+    DebugDrawGlTest() : GlDeviceFixture({kWidth, kHeight, true, gfx::FmtA8R8G8B8}) {}
 
     void LookAt(const Vector3& eye, const Vector3& target) {
         Matrix4 cameraToWorld;
@@ -123,10 +102,11 @@ protected:
         return pixels[static_cast<size_t>(point.y) * kWidth + point.x];
     }
 
-    void SaveScreenshot(const std::vector<uint32_t>& pixels, const std::string& name);
+    // Keeps a frame that is not the test's last: <suite>/<test>-<label>.png.
+    static void KeepScreenshot(const std::vector<uint32_t>& pixels, const std::string& label) {
+        EXPECT_FALSE(testing_support::SaveScreenshot(pixels, kWidth, kHeight, label).empty());
+    }
 
-    gfx::Direct3D* d3d_ = nullptr;
-    gfx::Device* device_ = nullptr;
     Matrix4 view_;
     Matrix4 projection_;
 };
@@ -164,7 +144,6 @@ TEST_F(DebugDrawGlTest, AxisGizmoShowsRedGreenAndBlueAlongItsAxes) {
     ASSERT_EQ(DrawAxisGizmo(device_, Matrix4(), 4.0f, 0.1f), platform::kOk);
     const std::vector<uint32_t> pixels = EndFrame();
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth) * kHeight);
-    SaveScreenshot(pixels, "AxisGizmo");
 
     const Vector3 along[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
     for (int axis = 0; axis < 3; ++axis) {
@@ -189,7 +168,6 @@ TEST_F(DebugDrawGlTest, AxisGizmoIsFourLongAndPointFourThick) {
     BeginFrame(0xFFFFFFFFu);
     ASSERT_EQ(DrawAxisGizmo(device_, Matrix4(), 4.0f, 0.1f), platform::kOk);
     const std::vector<uint32_t> pixels = EndFrame();
-    SaveScreenshot(pixels, "AxisGizmoFromFront");
 
     const auto isRed = [](uint32_t pixel) { return Red(pixel) > 128 && Green(pixel) < 64; };
     // A row below the y axis's box, a column away from the other axes.
@@ -229,9 +207,8 @@ TEST_F(DebugDrawGlTest, EachUnitShapeDraws) {
     material.diffuse = {0.9f, 0.75f, 0.5f, 1.0f};
     material.ambient = {0.9f, 0.75f, 0.5f, 1.0f};
 
-    std::vector<uint32_t> together;
     for (int pass = 0; pass <= kUnitShapeCount; ++pass) {
-        // One frame per shape, then all of them together for the screenshot.
+        // One frame per shape, then all of them together (the test's screenshot).
         BeginFrame(0xFF303030u);
         device_->SetMaterial(&material);
         for (const Shape& shape : shapes) {
@@ -246,7 +223,6 @@ TEST_F(DebugDrawGlTest, EachUnitShapeDraws) {
         }
         const std::vector<uint32_t> pixels = EndFrame();
         if (pass == kUnitShapeCount) {
-            together = pixels;
             break;
         }
         const Shape& shape = shapes[pass];
@@ -283,7 +259,6 @@ TEST_F(DebugDrawGlTest, EachUnitShapeDraws) {
             EXPECT_GT(lightest, darkest + 20);
         }
     }
-    SaveScreenshot(together, "UnitShapes");
 }
 
 // The box editor's box in wireframe: its edges drawn, the middle of a face left clear, and the
@@ -294,7 +269,7 @@ TEST_F(DebugDrawGlTest, BoxEditorBoxDrawsAsWireframe) {
     BoxManipulator editor;
     ASSERT_EQ(editor.Draw(device_), platform::kOk);
     std::vector<uint32_t> pixels = EndFrame();
-    SaveScreenshot(pixels, "BoxEditorWireframe");
+    KeepScreenshot(pixels, "wireframe");
     const int covered = CoveredIn(pixels, 0, 0, kWidth, kHeight);
     EXPECT_GT(covered, 100);
     EXPECT_EQ(At(pixels, Project({0.0f, 0.0f, -0.5f})), kBackground) << "front face filled";
@@ -311,62 +286,4 @@ TEST_F(DebugDrawGlTest, BoxEditorBoxDrawsAsWireframe) {
     pixels = EndFrame();
     EXPECT_NE(At(pixels, Project({0.0f, 0.0f, -0.5f})), kBackground);
     EXPECT_GT(CoveredIn(pixels, 0, 0, kWidth, kHeight), 2 * covered);
-}
-
-// Until the shared screenshot helper exists: an RGB PNG written with zlib under
-// $PELAGON_BUILD_DIR/artifacts/models/<name>.png.
-#include <zlib.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-namespace {
-
-void PutBigEndian(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
-    }
-}
-
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-    PutBigEndian(out, static_cast<uint32_t>(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    PutBigEndian(out, static_cast<uint32_t>(
-                          crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-}
-
-} // namespace
-
-void DebugDrawGlTest::SaveScreenshot(const std::vector<uint32_t>& pixels, const std::string& name) {
-    const char* build = std::getenv("PELAGON_BUILD_DIR");
-    ASSERT_NE(build, nullptr);
-    std::string raw;
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        raw.push_back(0);
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            const uint32_t pixel = pixels[y * kWidth + x];
-            raw.push_back(static_cast<char>(Red(pixel)));
-            raw.push_back(static_cast<char>(Green(pixel)));
-            raw.push_back(static_cast<char>(Blue(pixel)));
-        }
-    }
-    uLongf packedSize = compressBound(raw.size());
-    std::string packed(packedSize, '\0');
-    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                       reinterpret_cast<const Bytef*>(raw.data()), raw.size()),
-              Z_OK);
-    packed.resize(packedSize);
-    std::string header;
-    PutBigEndian(header, kWidth);
-    PutBigEndian(header, kHeight);
-    header += std::string("\x08\x02\x00\x00\x00", 5);
-    std::string png = "\x89PNG\r\n\x1a\n";
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", packed);
-    PutChunk(png, "IEND", "");
-    const std::filesystem::path folder = std::filesystem::path(build) / "artifacts" / "models";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / (name + ".png"), std::ios::binary) << png;
 }
