@@ -1,8 +1,7 @@
 #include "platform/xfile/TextureFile.h"
 
-#include "platform/files/Files.h"
+#include "platform/xfile/FileBytes.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +10,7 @@ namespace platform::xfile {
 namespace {
 
 // Files larger than this are not images the program uses.
-constexpr long kMaxFileBytes = 256L * 1024L * 1024L;
+constexpr size_t kMaxFileBytes = size_t{256} * 1024 * 1024;
 
 bool HasAlpha(FormatNumber format) {
     if (IsBlockFormat(format)) {
@@ -229,23 +228,8 @@ HResult CreateTextureFromFile(gfx::Device* device, const char* path, gfx::Textur
     if (path == nullptr || texture == nullptr) {
         return kInvalidArg;
     }
-    std::FILE* file = files::OpenStream(path, "rb");
-    if (file == nullptr) {
-        return kFail;
-    }
     std::vector<uint8_t> bytes;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        length = std::ftell(file);
-    }
-    if (length > 0 && length <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0) {
-        bytes.resize(static_cast<size_t>(length));
-        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-            bytes.clear();
-        }
-    }
-    std::fclose(file);
-    if (bytes.empty()) {
+    if (!ReadFileBytes(path, kMaxFileBytes, bytes)) {
         return kFail;
     }
     return CreateTextureFromFileInMemory(device, bytes.data(), bytes.size(), texture);
