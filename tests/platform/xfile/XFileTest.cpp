@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -234,6 +235,19 @@ TEST(XFileTest, ReferenceLoopsAndChainsCannotMakeWalksEndlessOrDeep) {
     EXPECT_EQ(deepest, xf::kXMaxNestingDepth);
 }
 
+// Templates each holding the one before as a member.
+std::string NestedTemplates(int depth) {
+    std::string text =
+        "xof 0303txt 0032\ntemplate T0 { <01234567-89AB-CDEF-0123-000000000000> DWORD v; }\n";
+    for (int i = 1; i < depth; ++i) {
+        char guid[40] = {};
+        std::snprintf(guid, sizeof(guid), "01234567-89AB-CDEF-0123-%012d", i);
+        text += "template T" + std::to_string(i) + " { <" + guid + "> T" + std::to_string(i - 1) +
+                " inner; }\n";
+    }
+    return text;
+}
+
 std::string Nested(int depth) {
     std::string text = "xof 0303txt 0032\n";
     for (int i = 0; i < depth; ++i) {
@@ -286,6 +300,8 @@ TEST(XFileTest, MalformedInputsFailCleanly) {
         {"float out of range", head + "Vector { 1e39; 0; 0; }", xf::kXParseError},
         {"malformed GUID", head + "Frame A <1234> { }", xf::kXParseError},
         {"nesting too deep", Nested(xf::kXMaxNestingDepth + 1), xf::kXParseError},
+        {"templates nesting too deep", NestedTemplates(xf::kXMaxTemplateDepth + 1),
+         xf::kXParseError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,6 +312,7 @@ TEST(XFileTest, MalformedInputsFailCleanly) {
     }
     // The deepest nesting allowed still reads.
     EXPECT_EQ(Parse(*file, Nested(xf::kXMaxNestingDepth)).result, 0);
+    EXPECT_EQ(Parse(*file, NestedTemplates(xf::kXMaxTemplateDepth)).result, 0);
 }
 
 TEST(XFileTest, TemplatesAFileDeclaresStayWithThatFile) {
