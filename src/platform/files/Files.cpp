@@ -104,6 +104,26 @@ std::string ResolveComponent(const std::string& folder, const std::string& compo
     return component;
 }
 
+// Whether an existing target may be replaced, and the permissions its replacement gets. A file
+// that nobody may write (no write bit, which the owner and root alike must respect here, as
+// Windows does for its read-only attribute) or that this process may not write is kept: the write
+// fails. A missing target takes the permissions a plain create would give.
+bool MayReplace(const std::string& nativeTarget, mode_t& mode) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0644 & ~mask;
+    struct stat info {};
+    if (::stat(nativeTarget.c_str(), &info) != 0) {
+        return errno == ENOENT;
+    }
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        ::access(nativeTarget.c_str(), W_OK) != 0) {
+        return false;
+    }
+    mode = info.st_mode & 0777;
+    return true;
+}
+
 int CreateTempBeside(const std::string& nativeTarget, std::string& tempPath) {
     std::vector<char> pattern(nativeTarget.begin(), nativeTarget.end());
     const char suffix[] = ".tmp-XXXXXX";
@@ -418,6 +438,10 @@ bool WriteNativeFileAtomic(const std::string& target, const void* data, size_t s
     if (target.empty() || (data == nullptr && size > 0)) {
         return false;
     }
+    mode_t mode = 0;
+    if (!MayReplace(target, mode)) {
+        return false;
+    }
     std::string temp;
     const int fd = CreateTempBeside(target, temp);
     if (fd < 0) {
@@ -437,10 +461,8 @@ bool WriteNativeFileAtomic(const std::string& target, const void* data, size_t s
     }
     ok = (::close(fd) == 0) && ok;
     if (ok) {
-        // Keep the permissions a plain create would give, not mkstemp's private ones.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temp.c_str(), 0644 & ~mask);
+        // The old file's permissions, or a plain create's; never mkstemp's private ones.
+        ::chmod(temp.c_str(), mode);
         ReportStage(WriteStage::kSynced);
         ok = ::rename(temp.c_str(), target.c_str()) == 0;
     }

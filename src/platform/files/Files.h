@@ -72,7 +72,9 @@ bool IsLink(std::string_view windowsPath);
 
 // Writes the bytes to a temporary file beside the target, flushes it to disk and renames it over
 // the target, so the target is at every moment either the old file whole or the new one whole.
-// False when any step fails; the old file is then untouched and the temporary file removed.
+// False when any step fails; the old file is then untouched and the temporary file removed. An
+// existing file that is read-only (no write permission bit, or not writable by this process) is
+// never replaced: the write fails at once. A replaced file keeps its permission bits.
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size);
 // The same for a native path, taken as it stands.
 bool WriteNativeFileAtomic(const std::string& nativePath, const void* data, size_t size);

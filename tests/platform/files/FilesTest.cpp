@@ -130,6 +130,35 @@ TEST(FilesTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
                                                   bytes.size()));
 }
 
+// A file the user made read-only is kept as it is, as Windows refuses to overwrite it; a file
+// that may be written is replaced and keeps its permissions.
+TEST(FilesTest, AtomicWriteKeepsAReadOnlyFileAndTheModeOfAReplacedOne) {
+    struct Case {
+        mode_t mode;
+        bool replaced;
+    };
+    const Case cases[] = {{0444, false}, {0400, false}, {0000, false}, {0600, true}, {0664, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempFolder folder;
+        folder.Write("UserSet", "old contents");
+        ASSERT_EQ(::chmod(folder.Native("UserSet").c_str(), c.mode), 0);
+        const std::string bytes = "new";
+        EXPECT_EQ(platform::files::WriteFileAtomic(folder.Windows() + "UserSet", bytes.data(),
+                                                   bytes.size()),
+                  c.replaced);
+        ::chmod(folder.Native("UserSet").c_str(), 0600);
+        EXPECT_EQ(folder.Read("UserSet"), c.replaced ? "new" : "old contents");
+        ::chmod(folder.Native("UserSet").c_str(), c.mode);
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.Native("UserSet").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+        std::vector<DirEntry> entries;
+        ASSERT_TRUE(platform::files::FindFiles(folder.Windows() + "*", entries));
+        EXPECT_EQ(entries.size(), 1u) << "no temporary file is left";
+    }
+}
+
 TEST(FilesTest, CreateDirectoriesMakesParentsAndRefusesFiles) {
     TempFolder folder;
     EXPECT_TRUE(platform::files::CreateDirectories(folder.Windows() + "a\\b\\c\\"));

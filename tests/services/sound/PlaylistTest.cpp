@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -142,6 +143,20 @@ TEST_F(PlaylistTest, ListFileIsSavedOnlyWhenChangedAndThroughATemporaryFile) {
     playlist_.RemoveTrack(0);
     EXPECT_FALSE(playlist_.Save(folder_.File("no folder\\Musics.txt").c_str()));
     EXPECT_TRUE(playlist_.Changed());
+}
+
+// A list file the user made read-only stays as it is; the change waits for a later save.
+TEST_F(PlaylistTest, ReadOnlyListFileIsNeverReplaced) {
+    const std::string original = folder_.File("a.wav") + "\n";
+    InitWith(original);
+    ASSERT_EQ(::chmod(folder_.Native("Musics.txt").c_str(), 0444), 0);
+    EXPECT_NE(playlist_.AddTrack(nullptr, folder_.File("b.wav").c_str()), nullptr);
+    playlist_.SaveIfChanged();
+    EXPECT_TRUE(playlist_.Changed());
+    EXPECT_EQ(FileText("Musics.txt"), original);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder_.Native("Musics.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
 }
 
 TEST_F(PlaylistTest, RemovingAndClearingStopThePlayingTrack) {
