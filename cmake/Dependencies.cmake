@@ -6,7 +6,7 @@ find_package(Boost 1.74 REQUIRED COMPONENTS serialization filesystem)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext xtst)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 

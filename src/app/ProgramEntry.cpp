@@ -12,6 +12,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 using platform::Hwnd;
@@ -53,6 +54,16 @@ void SetProgramFolderFromRegistry(RegistryKey& key) {
     lastSlash[1] = '\0';
     g_programFolder.Set(value);
     platform::files::SetCurrentDirectory(g_programFolder.Get());
+}
+
+// The one line a person sees when the program is started outside an X session.
+void ReportNoDisplay() {
+    const std::string name = platform::DisplayName();
+    if (name.empty()) {
+        std::fprintf(stderr, "Pelagon: cannot open the X display: DISPLAY is not set\n");
+    } else {
+        std::fprintf(stderr, "Pelagon: cannot open the X display \"%s\"\n", name.c_str());
+    }
 }
 
 // The desktop's size as the window layer reads it.
@@ -138,8 +149,12 @@ int RunProgram(const AppFactory& makeApp) {
     ParseCommandLine(*app);
     // The program keeps no password: the change request ends at once.
     int exitCode = 0;
-    if (g_runMode != ChangePassword && platform::Succeeded(app->Create(nullptr))) {
-        exitCode = app->Run();
+    if (g_runMode != ChangePassword) {
+        if (platform::Succeeded(app->Create(nullptr))) {
+            exitCode = app->Run();
+        } else if (!platform::CanOpenDisplay()) {
+            ReportNoDisplay();
+        }
     }
     g_saverApp = nullptr;
     return exitCode;

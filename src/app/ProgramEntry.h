@@ -15,7 +15,7 @@ using AppFactory = std::function<std::unique_ptr<DeviceApp>()>;
 // directory), user folder, the application object, "UserSet", the single-instance test, idle
 // priority, the command line, Create and Run. Returns the exit code of the message loop, or 0
 // when another instance has a window, when the command line asks for the password change, or
-// when the framework cannot be created.
+// when the framework cannot be created (without an X display it says so in one line on stderr).
 int RunProgram(const AppFactory& makeApp);
 
 // Applies the process command line to the application: run mode and mode string, window style,

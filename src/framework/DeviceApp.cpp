@@ -188,7 +188,7 @@ HResult DeviceApp::Create(void*) {
     HResult hr = enumeration.Enumerate(direct3d);
     if (Succeeded(hr)) {
         windowStyle = GetWindowStyle(mainWindow);
-        GetWindowRect(mainWindow, windowRect);
+        SaveWindowRect();
         GetClientRect(mainWindow, clientRect);
         hr = ChooseStartSettings();
     }
@@ -241,6 +241,19 @@ void DeviceApp::FillPresentParameters() {
         presentParams.fullScreenRefreshRate = mode.refreshRate;
     }
     presentParams.presentationInterval = set.presentInterval;
+}
+
+void DeviceApp::SaveWindowRect() {
+    GetWindowRect(mainWindow, windowRect);
+    const Hwnd parent = GetParent(mainWindow);
+    if ((GetWindowStyle(mainWindow) & kWsChild) == 0 || parent == kNoWindow) {
+        return;
+    }
+    Point origin{windowRect.left, windowRect.top};
+    if (ScreenToClient(parent, origin)) {
+        windowRect =
+            Rect{origin.x, origin.y, origin.x + windowRect.Width(), origin.y + windowRect.Height()};
+    }
 }
 
 void DeviceApp::PlaceWindowAtSavedRect() {
@@ -496,7 +509,7 @@ void DeviceApp::OnWindowResized() {
         return;
     }
     const Rect oldClient = clientRect;
-    GetWindowRect(mainWindow, windowRect);
+    SaveWindowRect();
     GetClientRect(mainWindow, clientRect);
     if (oldClient.Width() == clientRect.Width() && oldClient.Height() == clientRect.Height()) {
         return;

@@ -154,6 +154,10 @@ protected:
 
 private:
     HResult CreateWindowForApp();
+    // Saves the window's outer rectangle where PlaceWindowAtSavedRect gives it back: in screen
+    // coordinates for a top-level window, in its parent's client coordinates for a child (a
+    // preview stays where it was made inside its parent, wherever the parent is).
+    void SaveWindowRect();
     void PlaceWindowAtSavedRect();
     void ReadBackBufferDesc();
     platform::gfx::DisplayMode FullscreenModeToUse(const AdapterInfo& adapter,

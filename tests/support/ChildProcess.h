@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -17,11 +18,13 @@ extern char** environ;
 namespace testing_support {
 
 // A program started by a test without a shell, with the test's environment changed by the
-// given variables. It is killed when the object goes while it still runs.
+// given variables (an empty value removes the variable) and, when a path is given, its standard
+// error written to that file. It is killed when the object goes while it still runs.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& argv,
-                 const std::map<std::string, std::string>& environment) {
+                 const std::map<std::string, std::string>& environment,
+                 const std::string& stderrPath = "") {
         std::map<std::string, std::string> merged;
         for (char** item = environ; *item != nullptr; ++item) {
             const std::string text = *item;
@@ -31,7 +34,11 @@ public:
             }
         }
         for (const auto& [name, value] : environment) {
-            merged[name] = value;
+            if (value.empty()) {
+                merged.erase(name);
+            } else {
+                merged[name] = value;
+            }
         }
         std::vector<std::string> envText;
         for (const auto& [name, value] : merged) {
@@ -47,9 +54,16 @@ public:
             env.push_back(item.data());
         }
         env.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0].c_str(), nullptr, nullptr, args.data(), env.data()) != 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!stderrPath.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+        if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), env.data()) != 0) {
             pid_ = -1;
         }
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~ChildProcess() {
         if (Running()) {
@@ -61,6 +75,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    // Sends the signal to the program while it runs.
+    bool Signal(int signal) { return Running() && ::kill(pid_, signal) == 0; }
     // True while the program has not ended.
     bool Running() {
         Reap();

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
 namespace platform {
@@ -80,6 +81,16 @@ bool MovePointerTo(int32_t x, int32_t y) {
     return true;
 }
 
+bool WarpPointerTo(int32_t x, int32_t y) {
+    Display* display = QueryDisplay();
+    if (display == nullptr) {
+        return false;
+    }
+    XErrorTrap trap(display);
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    return !trap.Failed();
+}
+
 bool GetWindowSize(Hwnd window, int32_t& width, int32_t& height) {
     Display* display = QueryDisplay();
     if (display == nullptr) {
@@ -130,14 +141,25 @@ bool ReadWindowPixels(Hwnd window, int32_t x, int32_t y, int32_t width, int32_t 
 }
 
 Hwnd CreatePlainWindow(int32_t width, int32_t height) {
+    return CreatePlainWindowAt(0, 0, width, height, 0);
+}
+
+Hwnd CreatePlainWindowAt(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
     Display* display = QueryDisplay();
     if (display == nullptr || width <= 0 || height <= 0) {
         return kNoWindow;
     }
     XErrorTrap trap(display);
+    // The default visual of the test servers is 24-bit TrueColor: the pixel is the colour.
     const Window window =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 0, 0, 0);
+        XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, 0, colour);
+    // Placed where asked even under a window manager.
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(display, window, &hints);
     XMapWindow(display, window);
     XSync(display, False);
     if (trap.Failed()) {
@@ -155,6 +177,57 @@ void DestroyPlainWindow(Hwnd window) {
     XDestroyWindow(display, static_cast<Window>(window));
     XSync(display, False);
     trap.Failed();
+}
+
+namespace {
+
+bool HasScreenSaverExtension(Display* display) {
+    int eventBase = 0;
+    int errorBase = 0;
+    return display != nullptr && XScreenSaverQueryExtension(display, &eventBase, &errorBase);
+}
+
+} // namespace
+
+bool SetScreenSaverTimeout(int32_t seconds) {
+    Display* display = QueryDisplay();
+    if (!HasScreenSaverExtension(display)) {
+        return false;
+    }
+    XErrorTrap trap(display);
+    XSetScreenSaver(display, seconds, 0, DefaultBlanking, DefaultExposures);
+    return !trap.Failed();
+}
+
+bool ResetScreenSaverTimeout() {
+    Display* display = QueryDisplay();
+    if (!HasScreenSaverExtension(display)) {
+        return false;
+    }
+    XErrorTrap trap(display);
+    XSetScreenSaver(display, -1, -1, DefaultBlanking, DefaultExposures);
+    XForceScreenSaver(display, ScreenSaverReset);
+    return !trap.Failed();
+}
+
+bool ReadScreenSaverState(bool& active, uint32_t& idleMilliseconds) {
+    active = false;
+    idleMilliseconds = 0;
+    Display* display = QueryDisplay();
+    if (!HasScreenSaverExtension(display)) {
+        return false;
+    }
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (info == nullptr) {
+        return false;
+    }
+    const bool ok = XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) != 0;
+    if (ok) {
+        active = info->state == ScreenSaverOn;
+        idleMilliseconds = static_cast<uint32_t>(info->idle);
+    }
+    XFree(info);
+    return ok;
 }
 
 } // namespace platform

@@ -118,6 +118,9 @@ bool EnsureVideo() {
         return false;
     }
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    // SDL turns SIGINT and SIGTERM into its quit event; a closed terminal's SIGHUP goes the same
+    // way.
+    TreatHangUpAsTermination();
     SDL_StopTextInput();
     // A hidden window gives the layer SDL's X connection before any window of the system exists
     // (a child window in a foreign parent is made with Xlib on that connection).
@@ -867,10 +870,8 @@ int ShowCursor(bool show) {
 }
 
 bool GetCursorPos(Point& point) {
-    if (detail::VideoStarted()) {
-        SDL_GetGlobalMouseState(&point.x, &point.y);
-        return true;
-    }
+    // Asked of the X server each time: SDL's global mouse state misses moves made by warping the
+    // pointer (remote desktops, automation tools).
     Display* display = QueryDisplay();
     if (display == nullptr) {
         point = Point{};

@@ -115,6 +115,9 @@ Point PointerOnScreen(Display* display);
 unsigned long ParentOf(Display* display, unsigned long window, bool& parentIsRoot);
 // Hands a window move by the pointer to the window manager (dragging a frameless window).
 void BeginWindowMove(Hwnd hwnd);
+// Makes SIGHUP end the program as SIGTERM does (once SDL's video runs), unless the hang-up is
+// ignored or handled already (SystemServices.cpp).
+void TreatHangUpAsTermination();
 // Installs the layer's X error handler (once): X errors are recorded and never end the process.
 void InstallXErrorHandler();
 

@@ -43,13 +43,17 @@ TEST(MessageQueueTest, PostsFromAnotherThreadArriveInOrder) {
     }
 }
 
+// SIGINT, SIGTERM and a closed terminal's SIGHUP close the windows in order.
 TEST(MessageQueueTest, TerminationSignalClosesTheWindows) {
-    RecordingWindow window;
-    ASSERT_NE(window.hwnd, kNoWindow);
-    PumpOnce();
-    window.Clear();
-    raise(SIGTERM);
-    EXPECT_TRUE(PumpUntil([&] { return !window.Only({kWmClose}).empty(); }));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        RecordingWindow window;
+        ASSERT_NE(window.hwnd, kNoWindow);
+        PumpOnce();
+        window.Clear();
+        raise(signal);
+        EXPECT_TRUE(PumpUntil([&] { return !window.Only({kWmClose}).empty(); }));
+    }
 }
 
 TEST(MessageQueueTest, GetMessageWakesForAPostFromAnotherThread) {

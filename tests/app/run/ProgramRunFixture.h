@@ -1,0 +1,146 @@
+#pragma once
+
+// The fixture of the tests that run the screensaver program itself from the generated
+// installation, the way a person or the desktop starts it, on the test's own X server, and watch
+// its windows from outside.
+#include "platform/window/RemoteInput.h"
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/WindowSearch.h"
+#include "services/settings/UserSettings.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace program_run {
+
+using platform::Hwnd;
+using platform::kNoWindow;
+using testing_support::ChildProcess;
+using testing_support::TempFolder;
+using testing_support::WaitFor;
+
+constexpr const char* kWindowClass = "Trevik D3D Window";
+constexpr const char* kTitle = "Velmora Pelagon";
+constexpr uint32_t kClearColour = 0x5555FF;
+constexpr uint32_t kVkF1 = 0x70;
+
+// Seconds a step may take under the sanitizers on a software renderer.
+constexpr double kStartSeconds = 30.0;
+constexpr double kStepSeconds = 15.0;
+
+class ProgramRunFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* folder = std::getenv("PELAGON_PROGRAM_FOLDER");
+        ASSERT_NE(folder, nullptr);
+        program = std::string(folder) + "/Pelagon";
+        ASSERT_TRUE(std::filesystem::exists(program)) << program;
+        // A new user: an empty home with its own documents folder.
+        environment = {
+            {"HOME", home.Native()},
+            {"XDG_CONFIG_HOME", home.Native(".config")},
+            {"XDG_DOCUMENTS_DIR", home.Native("Documents")},
+        };
+    }
+
+    // The program with the arguments; its standard error goes to the file when one is named.
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments,
+                                        const std::string& stderrPath = "") {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        auto child = std::make_unique<ChildProcess>(argv, environment, stderrPath);
+        EXPECT_TRUE(child->Started());
+        return child;
+    }
+
+    // The program's window once it shows.
+    static Hwnd WaitForWindow(ChildProcess& child) {
+        Hwnd window = kNoWindow;
+        WaitFor(kStartSeconds, [&] {
+            window = platform::FindWindow(kWindowClass, kTitle);
+            return window != kNoWindow || !child.Running();
+        });
+        return window;
+    }
+
+    // The window's size once it has stopped changing (a full-screen window grows after it
+    // shows) and its middle shows the clear colour.
+    static bool WaitForSettledWindow(Hwnd window, int32_t& width, int32_t& height) {
+        int32_t lastWidth = -1;
+        int32_t lastHeight = -1;
+        return WaitFor(kStartSeconds, [&] {
+            if (!platform::GetWindowSize(window, width, height)) {
+                return false;
+            }
+            const bool settled = width == lastWidth && height == lastHeight &&
+                                 PixelAt(window, width / 2, height / 2) == kClearColour;
+            lastWidth = width;
+            lastHeight = height;
+            if (!settled) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+            return settled;
+        });
+    }
+
+    // The program's window once it shows and draws; kNoWindow when it does not.
+    static Hwnd WaitForDrawingWindow(ChildProcess& child, int32_t& width, int32_t& height) {
+        const Hwnd window = WaitForWindow(child);
+        if (window == kNoWindow || !WaitForSettledWindow(window, width, height)) {
+            ADD_FAILURE() << "no drawing window; exit code " << child.ExitCode();
+            return kNoWindow;
+        }
+        return window;
+    }
+
+    // Escape, as a person presses it; true when the program then ended with exit code 0.
+    static bool CloseWithEscape(ChildProcess& child, Hwnd window) {
+        return platform::SendKeyStroke(window, platform::kVkEscape) && child.Wait(kStepSeconds) &&
+               child.ExitCode() == 0;
+    }
+
+    static uint32_t PixelAt(Hwnd window, int32_t x, int32_t y) {
+        std::vector<uint32_t> pixels;
+        return platform::ReadWindowPixels(window, x, y, 1, 1, pixels) ? pixels[0] : 0xFFFFFFFFu;
+    }
+
+    static bool WaitForPixel(Hwnd window, int32_t x, int32_t y, uint32_t colour) {
+        return WaitFor(kStepSeconds, [&] { return PixelAt(window, x, y) == colour; });
+    }
+
+    // Whether any pixel of the window's top-left band is status-text yellow.
+    static bool StatusTextShown(Hwnd window) {
+        std::vector<uint32_t> pixels;
+        if (!platform::ReadWindowPixels(window, 0, 0, 300, 36, pixels)) {
+            return false;
+        }
+        for (uint32_t p : pixels) {
+            if (((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && (p & 0xFF) < 0x60) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string UserSetPath() const { return home.Native("Documents/Pelagon/UserSet"); }
+
+    void WriteUserSet(const std::string& bytes) const {
+        home.Write("Documents/Pelagon/UserSet", bytes);
+    }
+
+    TempFolder home;
+    std::string program;
+    std::map<std::string, std::string> environment;
+};
+
+} // namespace program_run
