@@ -32,11 +32,8 @@ using namespace platform::gfx;
 namespace {
 
 constexpr uint32_t kKeyT = 84;
-constexpr uint32_t kPureDeviceFlag = 0x10;
-constexpr uint32_t kSoftwareVertexProcessing = 0x20;
-constexpr uint32_t kHardwareVertexProcessing = 0x40;
-constexpr uint32_t kMixedVertexProcessing = 0x80;
-constexpr uint32_t kVertexShader11 = 0x0101;
+// The major and minor bytes of vertex shader version 1.1.
+constexpr uint32_t kVertexShader11 = VertexShaderVersion(1, 1) & 0xFFFF;
 // Bits of the first flag word of the user settings that device creation hands on.
 constexpr uint32_t kGroupFocusFlag = UserSettings::kGroupFocus;
 constexpr uint32_t kAutoFocusFlag = UserSettings::kAutoFocus;
@@ -94,15 +91,16 @@ void SaverApp::SetWindowStyleForMode() {
 }
 
 HResult SaverApp::CheckDevice(const Caps& deviceCaps, uint32_t flags, Format backBufferFormat) {
-    if ((flags & kPureDeviceFlag) != 0) {
+    if ((flags & CreatePureDevice) != 0) {
         return kFail;
     }
     const bool hardware = deviceCaps.deviceType == DevTypeHal;
     const bool vertexShaders = (deviceCaps.vertexShaderVersion & 0xFFFF) >= kVertexShader11;
     if (!hardware || !vertexShaders) {
-        return (flags & kSoftwareVertexProcessing) != 0 ? kOk : kFail;
+        return (flags & CreateSoftwareVertexProcessing) != 0 ? kOk : kFail;
     }
-    return (flags & (kHardwareVertexProcessing | kMixedVertexProcessing)) != 0 ? kOk : kFail;
+    return (flags & (CreateHardwareVertexProcessing | CreateMixedVertexProcessing)) != 0 ? kOk
+                                                                                         : kFail;
 }
 
 HResult SaverApp::InitOnce() {

@@ -23,10 +23,10 @@ int g_pauseCount = 0;
 bool g_errorShown = false;
 
 // Behaviour flags by vertex-processing type: software, mixed, hardware, pure hardware.
-const uint32_t kBehaviourFlags[] = {0x20, 0x80, 0x40, 0x50};
-constexpr uint32_t kCreateMultithreaded = 0x4;
-constexpr uint32_t kPrimitiveMiscNullReference = 0x1000;
-constexpr uint32_t kDiscardDepthStencil = 0x2;
+const uint32_t kBehaviourFlags[] = {gfx::CreateSoftwareVertexProcessing,
+                                    gfx::CreateMixedVertexProcessing,
+                                    gfx::CreateHardwareVertexProcessing,
+                                    gfx::CreateHardwareVertexProcessing | gfx::CreatePureDevice};
 
 gfx::WindowHandle AsDeviceWindow(Hwnd hwnd) {
     return reinterpret_cast<gfx::WindowHandle>(hwnd);
@@ -227,7 +227,7 @@ void DeviceApp::FillPresentParameters() {
     if (enumeration.appUsesDepthBuffer) {
         presentParams.enableAutoDepthStencil = true;
         presentParams.autoDepthStencilFormat = set.depthStencilFormat;
-        presentParams.flags = kDiscardDepthStencil;
+        presentParams.flags = gfx::PresentFlagDiscardDepthStencil;
     }
     presentParams.backBufferFormat = combo != nullptr ? combo->backBufferFormat : gfx::FmtUnknown;
     if (settings.windowed) {
@@ -272,11 +272,11 @@ HResult DeviceApp::CreateDevice() {
     if (adapter == nullptr || deviceInfo == nullptr) {
         return kAppErrNoCompatibleDevices;
     }
-    if ((deviceInfo->caps.primitiveMiscCaps & kPrimitiveMiscNullReference) != 0) {
+    if ((deviceInfo->caps.primitiveMiscCaps & gfx::PmiscCapsNullReference) != 0) {
         ShowError(kAppErrNullRefDevice, kErrorWarning);
     }
     const int vertexProcessing = set.vertexProcessingType;
-    const uint32_t flags = BehaviourFlagsFor(vertexProcessing) | kCreateMultithreaded;
+    const uint32_t flags = BehaviourFlagsFor(vertexProcessing) | gfx::CreateMultithreaded;
     presentParams.presentationInterval = gfx::PresentIntervalOne;
 
     HResult hr =
@@ -322,7 +322,7 @@ HResult DeviceApp::CreateDevice() {
     }
 
     // A hardware device that failed is tried once more as a windowed reference device.
-    if (hr == kAppErrMediaNotFound || hr == kErrFileNotFound ||
+    if (hr == kAppErrMediaNotFound || hr == platform::kFileNotFound ||
         deviceInfo->devType != gfx::DevTypeHal || !FindWindowedSettings(false, true)) {
         return hr;
     }

@@ -1,5 +1,7 @@
 #include "framework/DeviceAppErrors.h"
 
+#include "platform/gfx/Constants.h"
+
 namespace {
 
 struct ErrorRow {
@@ -16,14 +18,14 @@ const ErrorRow kErrorTexts[] = {
     {kAppErrNonZeroRefCount, "A D3D object has a non-zero reference\ncount (meaning things were "
                              "not properly\ncleaned up)."},
     {kAppErrMediaNotFound, "Could not load required media."},
-    {kErrFileNotFound, "Could not load required media."},
+    {platform::kFileNotFound, "Could not load required media."},
     {kAppErrResetFailed, "Could not reset the Direct3D device."},
     {kAppErrNullRefDevice,
      "Warning: Nothing will be rendered.\nThe reference rendering device was selected, but "
      "your\ncomputer only has a reduced-functionality reference device\ninstalled.  Install the "
      "DirectX SDK to get the full\nreference device.\n"},
     {platform::kOutOfMemory, "Not enough memory."},
-    {kErrOutOfVideoMemory, "Not enough video memory."},
+    {platform::gfx::kErrOutOfVideoMemory, "Not enough video memory."},
 };
 
 const char kGenericText[] =

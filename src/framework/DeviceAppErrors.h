@@ -12,10 +12,6 @@ constexpr platform::HResult kAppErrNonZeroRefCount = static_cast<platform::HResu
 constexpr platform::HResult kAppErrMediaNotFound = static_cast<platform::HResult>(0x8200000Bu);
 constexpr platform::HResult kAppErrResetFailed = static_cast<platform::HResult>(0x8200000Cu);
 constexpr platform::HResult kAppErrNullRefDevice = static_cast<platform::HResult>(0x8200000Du);
-// The system's file-not-found result, shown as missing media.
-constexpr platform::HResult kErrFileNotFound = static_cast<platform::HResult>(0x80070002u);
-// The device's out-of-video-memory result.
-constexpr platform::HResult kErrOutOfVideoMemory = static_cast<platform::HResult>(0x8876017Cu);
 
 // How an error box is shown.
 enum ErrorKind : int {

@@ -1,5 +1,7 @@
 #include "framework/DeviceAppErrors.h"
 
+#include "platform/gfx/Constants.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,11 +15,11 @@ TEST(DeviceAppErrorsTest, TextsByCode) {
         {kAppErrNoCompatibleDevices, "Could not find any compatible Direct3D\ndevices."},
         {kAppErrNonZeroRefCount, "A D3D object has a non-zero reference\ncount"},
         {kAppErrMediaNotFound, "Could not load required media."},
-        {kErrFileNotFound, "Could not load required media."},
+        {platform::kFileNotFound, "Could not load required media."},
         {kAppErrResetFailed, "Could not reset the Direct3D device."},
         {kAppErrNullRefDevice, "Warning: Nothing will be rendered.\n"},
         {platform::kOutOfMemory, "Not enough memory."},
-        {kErrOutOfVideoMemory, "Not enough video memory."},
+        {platform::gfx::kErrOutOfVideoMemory, "Not enough video memory."},
         {platform::kFail, "Generic application error. Enable\ndebug output"},
         {static_cast<platform::HResult>(0x82000002u), "Generic application error."},
     };

@@ -38,7 +38,7 @@ constexpr HResult kInvalidFileFormat = static_cast<HResult>(0x8004022Fu);
 constexpr HResult kUnknownFileType = static_cast<HResult>(0x80040240u);
 constexpr HResult kNoAudioHardware = static_cast<HResult>(0x80040256u);
 constexpr HResult kUnsupportedStream = static_cast<HResult>(0x80040265u);
-constexpr HResult kFileNotFound = static_cast<HResult>(0x80070002u);
+using platform::kFileNotFound; // the system's result, also given for a missing media file
 
 // Volume in hundredths of a decibel: 0 is full volume, kSilence and below is silent.
 constexpr int32_t kSilence = -10000;

@@ -17,6 +17,8 @@ constexpr HResult kAbort = static_cast<HResult>(0x80004004u);
 constexpr HResult kFail = static_cast<HResult>(0x80004005u);
 constexpr HResult kOutOfMemory = static_cast<HResult>(0x8007000Eu);
 constexpr HResult kInvalidArg = static_cast<HResult>(0x80070057u);
+// The system's file-not-found result.
+constexpr HResult kFileNotFound = static_cast<HResult>(0x80070002u);
 
 constexpr bool Failed(HResult result) {
     return result < 0;
