@@ -36,8 +36,9 @@ void BoxHalf(benchmark::State& state) {
     std::vector<uint32_t> dest(256 * 256);
     for (auto _ : state) {
         xf::LoadPixels(
-            {xf::kFormatA8R8G8B8, 256, 256, 1024, reinterpret_cast<uint8_t*>(dest.data())}, nullptr,
-            {xf::kFormatA8R8G8B8, 512, 512, 2048,
+            {platform::gfx::FmtA8R8G8B8, 256, 256, 1024, reinterpret_cast<uint8_t*>(dest.data())},
+            nullptr,
+            {platform::gfx::FmtA8R8G8B8, 512, 512, 2048,
              reinterpret_cast<const uint8_t*>(source.pixels.data())},
             nullptr, xf::kFilterBox, 0);
         benchmark::DoNotOptimize(dest.data());

@@ -40,7 +40,7 @@ TEST(InstallationContentTest, HelpOverlayIsATranslucentPictureSmallerThanTheDefa
     ASSERT_FALSE(image.levels.empty());
     EXPECT_LT(image.info.width, 640u);
     EXPECT_LT(image.info.height, 480u);
-    EXPECT_EQ(image.pixelFormat, platform::xfile::kFormatA8R8G8B8);
+    EXPECT_EQ(image.pixelFormat, platform::gfx::FmtA8R8G8B8);
     // Opaque letters over a translucent background.
     const platform::xfile::ImageLevel& level = image.levels[0];
     int opaqueWhite = 0;

@@ -1,6 +1,6 @@
 #include "lib/ImageWriter.h"
 
-#include "platform/xfile/PixelFormat.h"
+#include "platform/gfx/PixelFormats.h"
 #include "platform/xfile/PixelLoad.h"
 
 #include <algorithm>
@@ -64,18 +64,18 @@ void PutPackedRow(std::vector<uint8_t>& out, const uint32_t* row, uint32_t width
 
 struct DdsLayout {
     DdsFormat format;
-    xf::FormatNumber number;
+    platform::gfx::Format number;
     uint32_t bits, red, green, blue, alpha;
 };
 
 const DdsLayout kDdsLayouts[] = {
-    {DdsFormat::kA8R8G8B8, xf::kFormatA8R8G8B8, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u},
-    {DdsFormat::kX8R8G8B8, xf::kFormatX8R8G8B8, 32, 0xFF0000, 0xFF00, 0xFF, 0},
-    {DdsFormat::kR5G6B5, xf::kFormatR5G6B5, 16, 0xF800, 0x07E0, 0x001F, 0},
-    {DdsFormat::kA4R4G4B4, xf::kFormatA4R4G4B4, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
-    {DdsFormat::kDxt1, xf::kFormatDxt1, 0, 0, 0, 0, 0},
-    {DdsFormat::kDxt3, xf::kFormatDxt3, 0, 0, 0, 0, 0},
-    {DdsFormat::kDxt5, xf::kFormatDxt5, 0, 0, 0, 0, 0},
+    {DdsFormat::kA8R8G8B8, platform::gfx::FmtA8R8G8B8, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u},
+    {DdsFormat::kX8R8G8B8, platform::gfx::FmtX8R8G8B8, 32, 0xFF0000, 0xFF00, 0xFF, 0},
+    {DdsFormat::kR5G6B5, platform::gfx::FmtR5G6B5, 16, 0xF800, 0x07E0, 0x001F, 0},
+    {DdsFormat::kA4R4G4B4, platform::gfx::FmtA4R4G4B4, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
+    {DdsFormat::kDxt1, platform::gfx::FmtDxt1, 0, 0, 0, 0, 0},
+    {DdsFormat::kDxt3, platform::gfx::FmtDxt3, 0, 0, 0, 0, 0},
+    {DdsFormat::kDxt5, platform::gfx::FmtDxt5, 0, 0, 0, 0, 0},
 };
 
 } // namespace
@@ -141,7 +141,7 @@ std::vector<uint8_t> WriteDds(const ArgbImage& image, DdsFormat format, bool mip
     const DdsLayout& layout =
         *std::find_if(std::begin(kDdsLayouts), std::end(kDdsLayouts),
                       [format](const DdsLayout& l) { return l.format == format; });
-    const bool blocks = xf::IsBlockFormat(layout.number);
+    const bool blocks = platform::gfx::IsBlockCompressed(layout.number);
     uint32_t levels = 1;
     if (mips) {
         for (uint32_t side = std::max(image.width, image.height); side > 1; side >>= 1) {
@@ -149,15 +149,16 @@ std::vector<uint8_t> WriteDds(const ArgbImage& image, DdsFormat format, bool mip
         }
     }
     std::vector<uint8_t> out;
-    Put32(out, xf::MakeFourCc('D', 'D', 'S', ' '));
+    Put32(out, platform::gfx::MakeFourCc('D', 'D', 'S', ' '));
     Put32(out, 124);
     // Caps, height, width, pixel format; pitch or linear size; mip count.
     Put32(out, 0x1007u | (blocks ? 0x80000u : 0x8u) | (mips ? 0x20000u : 0u));
     Put32(out, image.height);
     Put32(out, image.width);
-    Put32(out, static_cast<uint32_t>(blocks ? xf::TightRowBytes(layout.number, image.width) *
-                                                  xf::RowCount(layout.number, image.height)
-                                            : xf::TightRowBytes(layout.number, image.width)));
+    Put32(out,
+          static_cast<uint32_t>(blocks ? platform::gfx::TightRowBytes(layout.number, image.width) *
+                                             platform::gfx::RowCount(layout.number, image.height)
+                                       : platform::gfx::TightRowBytes(layout.number, image.width)));
     Put32(out, 0);
     Put32(out, mips ? levels : 0u);
     out.resize(out.size() + 11 * 4, 0);
@@ -187,21 +188,22 @@ std::vector<uint8_t> WriteDds(const ArgbImage& image, DdsFormat format, bool mip
             const uint32_t nw = std::max(1u, w / 2);
             const uint32_t nh = std::max(1u, h / 2);
             std::vector<uint32_t> next(static_cast<size_t>(nw) * nh);
-            xf::LoadPixels(
-                {xf::kFormatA8R8G8B8, nw, nh, nw * 4u, reinterpret_cast<uint8_t*>(next.data())},
-                nullptr,
-                {xf::kFormatA8R8G8B8, w, h, w * 4u, reinterpret_cast<const uint8_t*>(above.data())},
-                nullptr, xf::kFilterBox, 0);
+            xf::LoadPixels({platform::gfx::FmtA8R8G8B8, nw, nh, nw * 4u,
+                            reinterpret_cast<uint8_t*>(next.data())},
+                           nullptr,
+                           {platform::gfx::FmtA8R8G8B8, w, h, w * 4u,
+                            reinterpret_cast<const uint8_t*>(above.data())},
+                           nullptr, xf::kFilterBox, 0);
             above.swap(next);
             w = nw;
             h = nh;
         }
-        const size_t pitch = xf::TightRowBytes(layout.number, w);
-        std::vector<uint8_t> level(pitch * xf::RowCount(layout.number, h));
-        xf::LoadPixels(
-            {layout.number, w, h, pitch, level.data()}, nullptr,
-            {xf::kFormatA8R8G8B8, w, h, w * 4u, reinterpret_cast<const uint8_t*>(above.data())},
-            nullptr, xf::kFilterNone, 0);
+        const size_t pitch = platform::gfx::TightRowBytes(layout.number, w);
+        std::vector<uint8_t> level(pitch * platform::gfx::RowCount(layout.number, h));
+        xf::LoadPixels({layout.number, w, h, pitch, level.data()}, nullptr,
+                       {platform::gfx::FmtA8R8G8B8, w, h, w * 4u,
+                        reinterpret_cast<const uint8_t*>(above.data())},
+                       nullptr, xf::kFilterNone, 0);
         out.insert(out.end(), level.begin(), level.end());
     }
     return out;

@@ -510,6 +510,16 @@ enum TextureCaps : uint32_t {
     PtexCapsMipMap = 0x4000,
 };
 
+// A four-character code, first character in the low byte (as the Dxt formats are numbered).
+constexpr uint32_t MakeFourCc(char a, char b, char c, char d) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
+}
+static_assert(FmtDxt1 == MakeFourCc('D', 'X', 'T', '1') &&
+              FmtDxt5 == MakeFourCc('D', 'X', 'T', '5'));
+
 // Shader version words: 0xFFFE (vertex) or 0xFFFF (pixel) above major and minor bytes.
 constexpr uint32_t VertexShaderVersion(uint32_t major, uint32_t minor) {
     return 0xFFFE0000u | (major << 8) | minor;

@@ -210,14 +210,14 @@ void EncodeInterpolatedAlpha(const uint32_t pixels[16], uint8_t* block) {
 
 } // namespace
 
-void DecodeBlock(FormatNumber format, const uint8_t* block, uint32_t pixels[16]) {
-    if (format == kFormatDxt1) {
+void DecodeBlock(gfx::Format format, const uint8_t* block, uint32_t pixels[16]) {
+    if (format == gfx::FmtDxt1) {
         DecodeColour(block, false, pixels);
         return;
     }
     DecodeColour(block + 8, true, pixels);
     uint32_t alpha[16] = {};
-    if (format == kFormatDxt2 || format == kFormatDxt3) {
+    if (format == gfx::FmtDxt2 || format == gfx::FmtDxt3) {
         for (int i = 0; i < 16; ++i) {
             const uint32_t nibble = (block[i / 2] >> (4 * (i % 2))) & 15u;
             alpha[i] = nibble * 17u;
@@ -238,12 +238,12 @@ void DecodeBlock(FormatNumber format, const uint8_t* block, uint32_t pixels[16])
     }
 }
 
-void EncodeBlock(FormatNumber format, const uint32_t pixels[16], uint8_t* block) {
-    if (format == kFormatDxt1) {
+void EncodeBlock(gfx::Format format, const uint32_t pixels[16], uint8_t* block) {
+    if (format == gfx::FmtDxt1) {
         EncodeColour(pixels, true, block);
         return;
     }
-    if (format == kFormatDxt2 || format == kFormatDxt3) {
+    if (format == gfx::FmtDxt2 || format == gfx::FmtDxt3) {
         for (int i = 0; i < 8; ++i) {
             const uint32_t lo = ((pixels[2 * i] >> 24) * 15u + 127u) / 255u;
             const uint32_t hi = ((pixels[2 * i + 1] >> 24) * 15u + 127u) / 255u;

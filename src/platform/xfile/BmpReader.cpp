@@ -35,22 +35,22 @@ bool SplitMask(uint32_t mask, uint32_t& shift, uint32_t& bits) {
 }
 
 // The stored format whose layout the masks match exactly, or unknown.
-FormatNumber FormatForMasks(uint32_t bitCount, const Masks& m) {
+gfx::Format FormatForMasks(uint32_t bitCount, const Masks& m) {
     struct Entry {
         uint32_t bits;
         Masks masks;
-        FormatNumber format;
+        gfx::Format format;
     };
     static const Entry kEntries[] = {
-        {16, {0x7C00, 0x03E0, 0x001F, 0}, kFormatX1R5G5B5},
-        {16, {0x7C00, 0x03E0, 0x001F, 0x8000}, kFormatA1R5G5B5},
-        {16, {0xF800, 0x07E0, 0x001F, 0}, kFormatR5G6B5},
-        {16, {0x0F00, 0x00F0, 0x000F, 0xF000}, kFormatA4R4G4B4},
-        {16, {0x0F00, 0x00F0, 0x000F, 0}, kFormatX4R4G4B4},
-        {32, {0xFF0000, 0xFF00, 0xFF, 0}, kFormatX8R8G8B8},
-        {32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, kFormatA8R8G8B8},
-        {32, {0xFF, 0xFF00, 0xFF0000, 0}, kFormatX8B8G8R8},
-        {32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000u}, kFormatA8B8G8R8},
+        {16, {0x7C00, 0x03E0, 0x001F, 0}, gfx::FmtX1R5G5B5},
+        {16, {0x7C00, 0x03E0, 0x001F, 0x8000}, gfx::FmtA1R5G5B5},
+        {16, {0xF800, 0x07E0, 0x001F, 0}, gfx::FmtR5G6B5},
+        {16, {0x0F00, 0x00F0, 0x000F, 0xF000}, gfx::FmtA4R4G4B4},
+        {16, {0x0F00, 0x00F0, 0x000F, 0}, gfx::FmtX4R4G4B4},
+        {32, {0xFF0000, 0xFF00, 0xFF, 0}, gfx::FmtX8R8G8B8},
+        {32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, gfx::FmtA8R8G8B8},
+        {32, {0xFF, 0xFF00, 0xFF0000, 0}, gfx::FmtX8B8G8R8},
+        {32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000u}, gfx::FmtA8B8G8R8},
     };
     for (const Entry& e : kEntries) {
         if (e.bits == bitCount && e.masks.red == m.red && e.masks.green == m.green &&
@@ -58,7 +58,7 @@ FormatNumber FormatForMasks(uint32_t bitCount, const Masks& m) {
             return e.format;
         }
     }
-    return kFormatUnknown;
+    return gfx::FmtUnknown;
 }
 
 uint32_t ScaleField(uint32_t value, uint32_t mask, uint32_t absent) {
@@ -155,8 +155,8 @@ HResult ReadBmp(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
         }
     }
 
-    FormatNumber fileFormat = kFormatR8G8B8;
-    FormatNumber stored = kFormatR8G8B8;
+    gfx::Format fileFormat = gfx::FmtR8G8B8;
+    gfx::Format stored = gfx::FmtR8G8B8;
     // Rows are copied unchanged only when the file's layout is exactly the stored one; every
     // other layout is converted pixel by pixel through its masks.
     bool copyRows = !palette;
@@ -167,14 +167,14 @@ HResult ReadBmp(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
         if (paletteCount > (1u << bitCount)) {
             return kInvalidData;
         }
-        fileFormat = kFormatP8;
-        stored = kFormatX8R8G8B8;
+        fileFormat = gfx::FmtP8;
+        stored = gfx::FmtX8R8G8B8;
     } else if (bitCount != 24) {
         fileFormat = FormatForMasks(bitCount, masks);
         stored = fileFormat;
-        if (fileFormat == kFormatUnknown) {
-            fileFormat = masks.alpha ? kFormatA8R8G8B8 : kFormatX8R8G8B8;
-            stored = kFormatA8R8G8B8;
+        if (fileFormat == gfx::FmtUnknown) {
+            fileFormat = masks.alpha ? gfx::FmtA8R8G8B8 : gfx::FmtX8R8G8B8;
+            stored = gfx::FmtA8R8G8B8;
             copyRows = false;
         }
     }

@@ -23,18 +23,18 @@ uint32_t Mask(uint8_t bits, uint8_t shift) {
     return bits == 0 ? 0u : static_cast<uint32_t>(((uint64_t{1} << bits) - 1u) << shift);
 }
 
-FormatNumber FormatForLayout(uint32_t flags, uint32_t bitCount, uint32_t red, uint32_t green,
-                             uint32_t blue, uint32_t alpha) {
-    static const FormatNumber kCandidates[] = {
-        kFormatA8R8G8B8, kFormatX8R8G8B8, kFormatA8B8G8R8, kFormatX8B8G8R8, kFormatR8G8B8,
-        kFormatR5G6B5,   kFormatA1R5G5B5, kFormatX1R5G5B5, kFormatA4R4G4B4, kFormatX4R4G4B4,
-        kFormatL8,       kFormatA8L8,     kFormatA8};
+gfx::Format FormatForLayout(uint32_t flags, uint32_t bitCount, uint32_t red, uint32_t green,
+                            uint32_t blue, uint32_t alpha) {
+    static const gfx::Format kCandidates[] = {
+        gfx::FmtA8R8G8B8, gfx::FmtX8R8G8B8, gfx::FmtA8B8G8R8, gfx::FmtX8B8G8R8, gfx::FmtR8G8B8,
+        gfx::FmtR5G6B5,   gfx::FmtA1R5G5B5, gfx::FmtX1R5G5B5, gfx::FmtA4R4G4B4, gfx::FmtX4R4G4B4,
+        gfx::FmtL8,       gfx::FmtA8L8,     gfx::FmtA8};
     const bool luminance = (flags & kPixelLuminance) != 0;
     if (!(flags & (kPixelAlphaPixels | kPixelAlpha))) {
         alpha = 0;
     }
-    for (FormatNumber candidate : kCandidates) {
-        const PixelLayout* l = FindPixelLayout(candidate);
+    for (gfx::Format candidate : kCandidates) {
+        const gfx::PixelLayout* l = gfx::FindPixelLayout(candidate);
         if (l->bitsPerPixel == bitCount && l->luminance == luminance &&
             Mask(l->redBits, l->redShift) == red &&
             (luminance || (Mask(l->greenBits, l->greenShift) == green &&
@@ -43,7 +43,7 @@ FormatNumber FormatForLayout(uint32_t flags, uint32_t bitCount, uint32_t red, ui
             return candidate;
         }
     }
-    return kFormatUnknown;
+    return gfx::FmtUnknown;
 }
 
 } // namespace
@@ -75,15 +75,17 @@ HResult ReadDds(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
         width > kMaxImageSide || height > kMaxImageSide) {
         return kInvalidData;
     }
-    FormatNumber format = kFormatUnknown;
+    gfx::Format format = gfx::FmtUnknown;
     if (pixelFlags & kPixelFourCc) {
-        if (IsKnownFormat(fourCc)) {
-            format = fourCc;
+        // A four-character code is the format's number.
+        const gfx::Format coded = static_cast<gfx::Format>(fourCc);
+        if (gfx::IsKnownFormat(coded)) {
+            format = coded;
         }
     } else if (pixelFlags & (kPixelRgb | kPixelLuminance | kPixelAlpha)) {
         format = FormatForLayout(pixelFlags, bitCount, red, green, blue, alpha);
     }
-    if (format == kFormatUnknown) {
+    if (format == gfx::FmtUnknown) {
         return kInvalidData;
     }
     uint32_t fullChain = 1;
@@ -96,7 +98,7 @@ HResult ReadDds(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
     }
     size_t total = 0;
     for (uint32_t i = 0, w = width, h = height; i < levels; ++i) {
-        total += TightRowBytes(format, w) * RowCount(format, h);
+        total += gfx::TightRowBytes(format, w) * gfx::RowCount(format, h);
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }

@@ -8,16 +8,16 @@ namespace platform::xfile {
 
 namespace detail {
 
-ImageLevel MakeLevel(FormatNumber format, uint32_t width, uint32_t height) {
+ImageLevel MakeLevel(gfx::Format format, uint32_t width, uint32_t height) {
     ImageLevel level;
     level.width = width;
     level.height = height;
-    level.pitch = TightRowBytes(format, width);
-    level.bytes.assign(level.pitch * RowCount(format, height), 0);
+    level.pitch = gfx::TightRowBytes(format, width);
+    level.bytes.assign(level.pitch * gfx::RowCount(format, height), 0);
     return level;
 }
 
-ImageInfo MakeInfo(uint32_t width, uint32_t height, uint32_t mipLevels, FormatNumber format,
+ImageInfo MakeInfo(uint32_t width, uint32_t height, uint32_t mipLevels, gfx::Format format,
                    ImageFileFormat fileFormat) {
     ImageInfo info;
     info.width = width;
@@ -28,7 +28,7 @@ ImageInfo MakeInfo(uint32_t width, uint32_t height, uint32_t mipLevels, FormatNu
     return info;
 }
 
-void SetSingleLevel(Image* image, FormatNumber pixelFormat, ImageLevel level) {
+void SetSingleLevel(Image* image, gfx::Format pixelFormat, ImageLevel level) {
     image->pixelFormat = pixelFormat;
     image->levels.clear();
     image->levels.push_back(std::move(level));

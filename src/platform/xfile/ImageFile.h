@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/Result.h"
-#include "platform/xfile/PixelFormat.h"
+#include "platform/gfx/PixelFormats.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +28,7 @@ struct ImageInfo {
     uint32_t height = 0;
     uint32_t depth = 1;
     uint32_t mipLevels = 1;
-    FormatNumber format = kFormatUnknown;
+    gfx::Format format = gfx::FmtUnknown;
     uint32_t resourceType = kResourceTypeTexture;
     ImageFileFormat fileFormat = ImageFileFormat::Bmp;
 };
@@ -46,7 +46,7 @@ struct ImageLevel {
 // kept as the file holds it. DDS files may carry several levels, each half the last.
 struct Image {
     ImageInfo info;
-    FormatNumber pixelFormat = kFormatUnknown;
+    gfx::Format pixelFormat = gfx::FmtUnknown;
     std::vector<ImageLevel> levels;
 };
 

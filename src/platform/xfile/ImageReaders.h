@@ -18,13 +18,13 @@ HResult ReadTga(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
 HResult ReadDds(const uint8_t* data, size_t size, ImageInfo* info, Image* image);
 
 // A level of the given size and format with zeroed, tightly packed rows.
-ImageLevel MakeLevel(FormatNumber format, uint32_t width, uint32_t height);
+ImageLevel MakeLevel(gfx::Format format, uint32_t width, uint32_t height);
 
 // The header record every reader fills.
-ImageInfo MakeInfo(uint32_t width, uint32_t height, uint32_t mipLevels, FormatNumber format,
+ImageInfo MakeInfo(uint32_t width, uint32_t height, uint32_t mipLevels, gfx::Format format,
                    ImageFileFormat fileFormat);
 // Makes level the image's only level, of the given pixel format.
-void SetSingleLevel(Image* image, FormatNumber pixelFormat, ImageLevel level);
+void SetSingleLevel(Image* image, gfx::Format pixelFormat, ImageLevel level);
 
 inline void StoreArgb(uint8_t* p, uint32_t argb) {
     p[0] = static_cast<uint8_t>(argb);

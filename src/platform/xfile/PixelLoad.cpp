@@ -27,8 +27,8 @@ bool BlockAligned(const Rect& rect, uint32_t width, uint32_t height) {
 void ReadRect(const PixelView& view, const Rect& rect, std::vector<uint32_t>& out) {
     const uint32_t w = static_cast<uint32_t>(rect.Width());
     out.assign(static_cast<size_t>(w) * static_cast<uint32_t>(rect.Height()), 0);
-    if (IsBlockFormat(view.format)) {
-        const uint32_t blockBytes = BlockBytes(view.format);
+    if (gfx::IsBlockCompressed(view.format)) {
+        const uint32_t blockBytes = gfx::BlockBytes(view.format);
         uint32_t block[16] = {};
         for (int32_t by = rect.top / 4; by * 4 < rect.bottom; ++by) {
             for (int32_t bx = rect.left / 4; bx * 4 < rect.right; ++bx) {
@@ -44,9 +44,9 @@ void ReadRect(const PixelView& view, const Rect& rect, std::vector<uint32_t>& ou
         }
         return;
     }
-    if (view.format == kFormatA8R8G8B8 || view.format == kFormatX8R8G8B8) {
+    if (view.format == gfx::FmtA8R8G8B8 || view.format == gfx::FmtX8R8G8B8) {
         // The exchange format itself: rows are copied.
-        const uint32_t opaque = view.format == kFormatX8R8G8B8 ? 0xFF000000u : 0u;
+        const uint32_t opaque = view.format == gfx::FmtX8R8G8B8 ? 0xFF000000u : 0u;
         for (int32_t y = rect.top; y < rect.bottom; ++y) {
             uint32_t* out32 = &out[static_cast<size_t>(y - rect.top) * w];
             std::memcpy(out32, view.bits + view.pitch * y + 4u * rect.left, 4u * w);
@@ -56,21 +56,21 @@ void ReadRect(const PixelView& view, const Rect& rect, std::vector<uint32_t>& ou
         }
         return;
     }
-    const PixelLayout& layout = *FindPixelLayout(view.format);
+    const gfx::PixelLayout& layout = *gfx::FindPixelLayout(view.format);
     const uint32_t bytes = layout.bitsPerPixel / 8u;
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
         const uint8_t* row = view.bits + view.pitch * y;
         for (int32_t x = rect.left; x < rect.right; ++x) {
             out[static_cast<size_t>(y - rect.top) * w + (x - rect.left)] =
-                ReadPixel(layout, row + static_cast<size_t>(x) * bytes);
+                gfx::ReadPixel(layout, row + static_cast<size_t>(x) * bytes);
         }
     }
 }
 
 void WriteRect(const MutablePixelView& view, const Rect& rect, const std::vector<uint32_t>& in) {
     const uint32_t w = static_cast<uint32_t>(rect.Width());
-    if (IsBlockFormat(view.format)) {
-        const uint32_t blockBytes = BlockBytes(view.format);
+    if (gfx::IsBlockCompressed(view.format)) {
+        const uint32_t blockBytes = gfx::BlockBytes(view.format);
         uint32_t block[16] = {};
         for (int32_t by = rect.top / 4; by * 4 < rect.bottom; ++by) {
             for (int32_t bx = rect.left / 4; bx * 4 < rect.right; ++bx) {
@@ -92,8 +92,8 @@ void WriteRect(const MutablePixelView& view, const Rect& rect, const std::vector
         }
         return;
     }
-    if (view.format == kFormatA8R8G8B8 || view.format == kFormatX8R8G8B8) {
-        const uint32_t opaque = view.format == kFormatX8R8G8B8 ? 0xFF000000u : 0u;
+    if (view.format == gfx::FmtA8R8G8B8 || view.format == gfx::FmtX8R8G8B8) {
+        const uint32_t opaque = view.format == gfx::FmtX8R8G8B8 ? 0xFF000000u : 0u;
         for (int32_t y = rect.top; y < rect.bottom; ++y) {
             uint8_t* row = view.bits + view.pitch * y + 4u * rect.left;
             const uint32_t* from = &in[static_cast<size_t>(y - rect.top) * w];
@@ -104,13 +104,13 @@ void WriteRect(const MutablePixelView& view, const Rect& rect, const std::vector
         }
         return;
     }
-    const PixelLayout& layout = *FindPixelLayout(view.format);
+    const gfx::PixelLayout& layout = *gfx::FindPixelLayout(view.format);
     const uint32_t bytes = layout.bitsPerPixel / 8u;
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
         uint8_t* row = view.bits + view.pitch * y;
         for (int32_t x = rect.left; x < rect.right; ++x) {
-            WritePixel(layout, in[static_cast<size_t>(y - rect.top) * w + (x - rect.left)],
-                       row + static_cast<size_t>(x) * bytes);
+            gfx::WritePixel(layout, in[static_cast<size_t>(y - rect.top) * w + (x - rect.left)],
+                            row + static_cast<size_t>(x) * bytes);
         }
     }
 }
@@ -213,8 +213,8 @@ std::vector<uint32_t> Resample(const std::vector<uint32_t>& in, uint32_t sw, uin
 
 HResult LoadPixels(const MutablePixelView& dest, const Rect* destRect, const PixelView& source,
                    const Rect* sourceRect, uint32_t filter, uint32_t colorKey) {
-    if (dest.bits == nullptr || source.bits == nullptr || !IsKnownFormat(dest.format) ||
-        !IsKnownFormat(source.format)) {
+    if (dest.bits == nullptr || source.bits == nullptr || !gfx::IsKnownFormat(dest.format) ||
+        !gfx::IsKnownFormat(source.format)) {
         return kInvalidArg;
     }
     const Rect d =
@@ -237,13 +237,13 @@ HResult LoadPixels(const MutablePixelView& dest, const Rect* destRect, const Pix
 
     // Same format and size without a key: a plain copy keeps block data as it is.
     if (sameSize && colorKey == 0 && dest.format == source.format &&
-        (!IsBlockFormat(dest.format) || (BlockAligned(d, dest.width, dest.height) &&
-                                         BlockAligned(s, source.width, source.height)))) {
-        const bool blocks = IsBlockFormat(dest.format);
-        const size_t unit =
-            blocks ? BlockBytes(dest.format) : FindPixelLayout(dest.format)->bitsPerPixel / 8u;
+        (!gfx::IsBlockCompressed(dest.format) || (BlockAligned(d, dest.width, dest.height) &&
+                                                  BlockAligned(s, source.width, source.height)))) {
+        const bool blocks = gfx::IsBlockCompressed(dest.format);
+        const size_t unit = blocks ? gfx::BlockBytes(dest.format)
+                                   : gfx::FindPixelLayout(dest.format)->bitsPerPixel / 8u;
         const int32_t step = blocks ? 4 : 1;
-        const size_t rowBytes = TightRowBytes(dest.format, static_cast<uint32_t>(d.Width()));
+        const size_t rowBytes = gfx::TightRowBytes(dest.format, static_cast<uint32_t>(d.Width()));
         for (int32_t y = 0; y < d.Height(); y += step) {
             std::memcpy(dest.bits + dest.pitch * ((d.top + y) / step) + unit * (d.left / step),
                         source.bits + source.pitch * ((s.top + y) / step) + unit * (s.left / step),

@@ -2,7 +2,7 @@
 
 #include "platform/base/Geometry.h"
 #include "platform/base/Result.h"
-#include "platform/xfile/PixelFormat.h"
+#include "platform/gfx/PixelFormats.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ constexpr uint32_t kFromFile = 0xFFFFFFFDu;
 
 // Pixels in memory: rows of pitch bytes (block lines for block formats), not owned.
 struct PixelView {
-    FormatNumber format = kFormatUnknown;
+    gfx::Format format = gfx::FmtUnknown;
     uint32_t width = 0;
     uint32_t height = 0;
     size_t pitch = 0;
@@ -34,7 +34,7 @@ struct PixelView {
 };
 
 struct MutablePixelView {
-    FormatNumber format = kFormatUnknown;
+    gfx::Format format = gfx::FmtUnknown;
     uint32_t width = 0;
     uint32_t height = 0;
     size_t pitch = 0;

@@ -12,17 +12,17 @@ namespace {
 // Files larger than this are not images the program uses.
 constexpr size_t kMaxFileBytes = size_t{256} * 1024 * 1024;
 
-bool HasAlpha(FormatNumber format) {
-    if (IsBlockFormat(format)) {
+bool HasAlpha(gfx::Format format) {
+    if (gfx::IsBlockCompressed(format)) {
         return true;
     }
-    const PixelLayout* layout = FindPixelLayout(format);
+    const gfx::PixelLayout* layout = gfx::FindPixelLayout(format);
     return layout != nullptr && layout->alphaBits != 0;
 }
 
 } // namespace
 
-bool DeviceAcceptsTextureFormat(gfx::Device* device, FormatNumber format, uint32_t usage) {
+bool DeviceAcceptsTextureFormat(gfx::Device* device, gfx::Format format, uint32_t usage) {
     if (device == nullptr) {
         return false;
     }
@@ -34,11 +34,10 @@ bool DeviceAcceptsTextureFormat(gfx::Device* device, FormatNumber format, uint32
     gfx::DeviceType type = gfx::DevTypeHal;
     uint32_t behavior = 0;
     gfx::DisplayMode mode;
-    bool accepted =
-        Succeeded(device->GetCreationParameters(&adapter, &type, &behavior)) &&
-        Succeeded(device->GetDisplayMode(0, &mode)) &&
-        Succeeded(direct3d->CheckDeviceFormat(adapter, type, mode.format, usage, gfx::RTypeTexture,
-                                              static_cast<gfx::Format>(format)));
+    bool accepted = Succeeded(device->GetCreationParameters(&adapter, &type, &behavior)) &&
+                    Succeeded(device->GetDisplayMode(0, &mode)) &&
+                    Succeeded(direct3d->CheckDeviceFormat(adapter, type, mode.format, usage,
+                                                          gfx::RTypeTexture, format));
     direct3d->Release();
     return accepted;
 }
@@ -47,27 +46,27 @@ namespace {
 
 // The texture format for an image: the wanted one when the device takes it, else the nearest
 // one it takes (keeping alpha when the image or a colour key needs it); unknown when none.
-FormatNumber ChooseTextureFormat(gfx::Device* device, FormatNumber wanted, bool needAlpha,
-                                 uint32_t usage) {
+gfx::Format ChooseTextureFormat(gfx::Device* device, gfx::Format wanted, bool needAlpha,
+                                uint32_t usage) {
     if (DeviceAcceptsTextureFormat(device, wanted, usage)) {
         return wanted;
     }
-    static const FormatNumber kWithAlpha[] = {kFormatA8R8G8B8, kFormatA4R4G4B4, kFormatA1R5G5B5};
-    static const FormatNumber kOpaque[] = {kFormatX8R8G8B8, kFormatR5G6B5, kFormatX1R5G5B5,
-                                           kFormatA8R8G8B8};
+    static const gfx::Format kWithAlpha[] = {gfx::FmtA8R8G8B8, gfx::FmtA4R4G4B4, gfx::FmtA1R5G5B5};
+    static const gfx::Format kOpaque[] = {gfx::FmtX8R8G8B8, gfx::FmtR5G6B5, gfx::FmtX1R5G5B5,
+                                          gfx::FmtA8R8G8B8};
     if (needAlpha) {
-        for (FormatNumber f : kWithAlpha) {
+        for (gfx::Format f : kWithAlpha) {
             if (DeviceAcceptsTextureFormat(device, f, usage)) {
                 return f;
             }
         }
     }
-    for (FormatNumber f : kOpaque) {
+    for (gfx::Format f : kOpaque) {
         if (DeviceAcceptsTextureFormat(device, f, usage)) {
             return f;
         }
     }
-    return kFormatUnknown;
+    return gfx::FmtUnknown;
 }
 
 // Fits a size to the device's texture limits.
@@ -168,26 +167,26 @@ HResult CreateTextureFromFileInMemoryEx(gfx::Device* device, const void* data, s
     }
     levels = levels > full ? full : levels;
 
-    FormatNumber wanted = options.format;
+    gfx::Format wanted = options.format;
     const bool takeFileFormat =
-        wanted == kFormatUnknown || wanted == kDefault || wanted == kFromFile;
+        wanted == gfx::FmtUnknown || wanted == kDefault || wanted == kFromFile;
     if (takeFileFormat) {
         // The decoded pixels' format: palette images are already 32-bit; 24-bit images become
         // 32-bit textures.
-        wanted = image.pixelFormat == kFormatR8G8B8 ? kFormatX8R8G8B8 : image.pixelFormat;
+        wanted = image.pixelFormat == gfx::FmtR8G8B8 ? gfx::FmtX8R8G8B8 : image.pixelFormat;
         if (options.colorKey != 0 && !HasAlpha(wanted)) {
-            wanted = kFormatA8R8G8B8;
+            wanted = gfx::FmtA8R8G8B8;
         }
     }
-    const FormatNumber format = ChooseTextureFormat(
+    const gfx::Format format = ChooseTextureFormat(
         device, wanted, HasAlpha(wanted) || options.colorKey != 0, options.usage);
-    if (format == kFormatUnknown) {
+    if (format == gfx::FmtUnknown) {
         return kInvalidData;
     }
 
     gfx::Texture* made = nullptr;
-    result = device->CreateTexture(width, height, levels, options.usage,
-                                   static_cast<gfx::Format>(format), options.pool, &made);
+    result =
+        device->CreateTexture(width, height, levels, options.usage, format, options.pool, &made);
     if (Failed(result) || made == nullptr) {
         return Failed(result) ? result : kFail;
     }
@@ -236,7 +235,7 @@ HResult CreateTextureFromFile(gfx::Device* device, const char* path, gfx::Textur
 }
 
 HResult LoadSurfaceFromMemory(gfx::Surface* surface, const Rect* destRect, const void* source,
-                              FormatNumber sourceFormat, uint32_t sourcePitch,
+                              gfx::Format sourceFormat, uint32_t sourcePitch,
                               const Rect* sourceRect, uint32_t filter, uint32_t colorKey) {
     if (surface == nullptr || source == nullptr || sourceRect == nullptr ||
         sourceRect->right <= 0 || sourceRect->bottom <= 0) {
@@ -252,7 +251,7 @@ HResult LoadSurfaceFromMemory(gfx::Surface* surface, const Rect* destRect, const
     if (Failed(result)) {
         return result;
     }
-    const MutablePixelView dest{static_cast<FormatNumber>(desc.format), desc.width, desc.height,
+    const MutablePixelView dest{desc.format, desc.width, desc.height,
                                 static_cast<size_t>(locked.pitch),
                                 static_cast<uint8_t*>(locked.bits)};
     const PixelView from{sourceFormat, static_cast<uint32_t>(sourceRect->right),
@@ -303,8 +302,8 @@ HResult FilterTexture(gfx::Texture* texture, uint32_t sourceLevel, uint32_t filt
         if (Failed(result)) {
             return result;
         }
-        const FormatNumber format = static_cast<FormatNumber>(desc.format);
-        const size_t rows = RowCount(format, desc.height);
+        const gfx::Format format = desc.format;
+        const size_t rows = gfx::RowCount(format, desc.height);
         std::vector<uint8_t> above(static_cast<size_t>(locked.pitch) * rows);
         std::memcpy(above.data(), locked.bits, above.size());
         texture->UnlockRect(level - 1);

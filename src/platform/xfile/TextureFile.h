@@ -15,7 +15,7 @@ namespace platform::xfile {
 
 // The full set of choices of a texture made from a file. kDefault (or 0) for width and height
 // rounds the image's size up to powers of two; kDefaultNonPow2 and kFromFile keep it. kDefault
-// (or 0) mip levels is the full chain, kFromFile the file's own count. kFormatUnknown or
+// (or 0) mip levels is the full chain, kFromFile the file's own count. gfx::FmtUnknown or
 // kDefault takes the file's format, or the nearest one the device accepts (a format with alpha
 // when a colour key is given). The size is then fitted to the device's texture limits (powers of
 // two, maximum size, square only).
@@ -24,7 +24,7 @@ struct TextureFileOptions {
     uint32_t height = kDefault;
     uint32_t mipLevels = kDefault;
     uint32_t usage = 0;
-    FormatNumber format = kFormatUnknown;
+    gfx::Format format = gfx::FmtUnknown;
     gfx::Pool pool = gfx::PoolManaged;
     uint32_t filter = kDefault;    // Level 0; the default is the triangle filter.
     uint32_t mipFilter = kDefault; // Lower levels; the default is the box filter.
@@ -50,7 +50,7 @@ HResult CreateTextureFromFile(gfx::Device* device, const char* path, gfx::Textur
 // a surface rectangle (null: the whole surface); see LoadPixels for the filter and the colour
 // key. The surface must be lockable.
 HResult LoadSurfaceFromMemory(gfx::Surface* surface, const Rect* destRect, const void* source,
-                              FormatNumber sourceFormat, uint32_t sourcePitch,
+                              gfx::Format sourceFormat, uint32_t sourcePitch,
                               const Rect* sourceRect, uint32_t filter, uint32_t colorKey);
 
 // Loads an image file's first level (source rectangle, null: all of it) into a surface
@@ -64,7 +64,7 @@ HResult FilterTexture(gfx::Texture* texture, uint32_t sourceLevel, uint32_t filt
 
 // Whether the device takes the format for a texture of that usage in its current display
 // format, on the adapter and device type it was created for.
-bool DeviceAcceptsTextureFormat(gfx::Device* device, FormatNumber format, uint32_t usage);
+bool DeviceAcceptsTextureFormat(gfx::Device* device, gfx::Format format, uint32_t usage);
 
 // The smallest power of two not below the value (1 for 0).
 uint32_t NextPowerOfTwo(uint32_t value);

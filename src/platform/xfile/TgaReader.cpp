@@ -32,40 +32,40 @@ bool Accepted(const TgaHeader& h) {
 }
 
 // Format of true-colour and grey pixels as the file stores them; unknown when unsupported.
-FormatNumber StoredFormat(const TgaHeader& h) {
+gfx::Format StoredFormat(const TgaHeader& h) {
     const uint32_t base = h.imageType & 7u;
     if (base == 2) {
         switch (h.pixelBits) {
         case 32:
-            return kFormatA8R8G8B8;
+            return gfx::FmtA8R8G8B8;
         case 24:
-            return kFormatR8G8B8;
+            return gfx::FmtR8G8B8;
         case 16:
-            return (h.descriptor & 15u) ? kFormatA1R5G5B5 : kFormatX1R5G5B5;
+            return (h.descriptor & 15u) ? gfx::FmtA1R5G5B5 : gfx::FmtX1R5G5B5;
         case 15:
-            return kFormatX1R5G5B5;
+            return gfx::FmtX1R5G5B5;
         default:
-            return kFormatUnknown;
+            return gfx::FmtUnknown;
         }
     }
     if (base == 3) {
-        return h.pixelBits == 8 ? kFormatL8 : h.pixelBits == 16 ? kFormatA8L8 : kFormatUnknown;
+        return h.pixelBits == 8 ? gfx::FmtL8 : h.pixelBits == 16 ? gfx::FmtA8L8 : gfx::FmtUnknown;
     }
-    return kFormatUnknown;
+    return gfx::FmtUnknown;
 }
 
-FormatNumber MapEntryFormat(uint32_t bits) {
+gfx::Format MapEntryFormat(uint32_t bits) {
     switch (bits) {
     case 32:
-        return kFormatA8R8G8B8;
+        return gfx::FmtA8R8G8B8;
     case 24:
-        return kFormatR8G8B8;
+        return gfx::FmtR8G8B8;
     case 16:
-        return kFormatA1R5G5B5;
+        return gfx::FmtA1R5G5B5;
     case 15:
-        return kFormatX1R5G5B5;
+        return gfx::FmtX1R5G5B5;
     default:
-        return kFormatUnknown;
+        return gfx::FmtUnknown;
     }
 }
 
@@ -116,15 +116,15 @@ HResult ReadTga(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
         return kInvalidData;
     }
     const bool mapped = h.colourMapType == 1;
-    const FormatNumber mapFormat = MapEntryFormat(h.mapEntryBits);
-    FormatNumber stored = StoredFormat(h);
+    const gfx::Format mapFormat = MapEntryFormat(h.mapEntryBits);
+    gfx::Format stored = StoredFormat(h);
     if (mapped) {
-        if (h.pixelBits != 8 || mapFormat == kFormatUnknown || h.mapLength == 0) {
+        if (h.pixelBits != 8 || mapFormat == gfx::FmtUnknown || h.mapLength == 0) {
             return kInvalidData;
         }
-        stored = mapFormat == kFormatA8R8G8B8 || mapFormat == kFormatA1R5G5B5 ? kFormatA8R8G8B8
-                                                                              : kFormatX8R8G8B8;
-    } else if (stored == kFormatUnknown) {
+        stored = mapFormat == gfx::FmtA8R8G8B8 || mapFormat == gfx::FmtA1R5G5B5 ? gfx::FmtA8R8G8B8
+                                                                                : gfx::FmtX8R8G8B8;
+    } else if (stored == gfx::FmtUnknown) {
         return kInvalidData;
     }
     r.Bytes(h.idLength);
@@ -140,7 +140,7 @@ HResult ReadTga(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
         (packed && r.remaining() / (1u + pixelBytes) * 128u < pixelCount)) {
         return kInvalidData;
     }
-    *info = MakeInfo(h.width, h.height, 1, mapped ? kFormatP8 : stored, ImageFileFormat::Tga);
+    *info = MakeInfo(h.width, h.height, 1, mapped ? gfx::FmtP8 : stored, ImageFileFormat::Tga);
     if (image == nullptr) {
         return kOk;
     }
@@ -155,7 +155,7 @@ HResult ReadTga(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
     } else {
         pixels = r.Bytes(pixelCount * pixelBytes);
     }
-    const PixelLayout* mapLayout = mapped ? FindPixelLayout(mapFormat) : nullptr;
+    const gfx::PixelLayout* mapLayout = mapped ? gfx::FindPixelLayout(mapFormat) : nullptr;
     ImageLevel level = MakeLevel(stored, h.width, h.height);
     const uint32_t storedBytes = mapped ? 4u : pixelBytes;
     for (uint32_t y = 0; y < h.height; ++y) {
@@ -173,8 +173,8 @@ HResult ReadTga(const uint8_t* data, size_t size, ImageInfo* info, Image* image)
                 return kInvalidData;
             }
             const uint8_t* entry = map + static_cast<size_t>(*p - h.mapFirst) * mapEntryBytes;
-            uint32_t argb = ReadPixel(*mapLayout, entry);
-            if (stored == kFormatX8R8G8B8) {
+            uint32_t argb = gfx::ReadPixel(*mapLayout, entry);
+            if (stored == gfx::FmtX8R8G8B8) {
                 argb |= 0xFF000000u;
             }
             StoreArgb(dst + 4u * x, argb);

@@ -196,7 +196,7 @@ HResult FillSurfaceWithColor(gfx::Surface* surface, uint32_t color) {
     if (platform::Succeeded(hr)) {
         const platform::Rect one{0, 0, 1, 1};
         hr = platform::xfile::LoadSurfaceFromMemory(
-            surface, nullptr, locked.bits, platform::xfile::kFormatA8R8G8B8,
+            surface, nullptr, locked.bits, platform::gfx::FmtA8R8G8B8,
             static_cast<uint32_t>(locked.pitch), &one, platform::xfile::kDefault, 0);
         source->UnlockRect();
     }

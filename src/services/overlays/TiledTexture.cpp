@@ -1,7 +1,7 @@
 #include "services/overlays/TiledTexture.h"
 
 #include "platform/gdi/MemorySurface.h"
-#include "platform/xfile/PixelFormat.h"
+#include "platform/gfx/PixelFormats.h"
 #include "platform/xfile/PixelLoad.h"
 #include "services/textures/PixelFormat.h"
 #include "services/textures/TextureCache.h"
@@ -139,8 +139,7 @@ void TiledTexture::UploadDirtyTiles(const void* bits, platform::gfx::Format sour
         return;
     }
     namespace xf = platform::xfile;
-    const xf::PixelView source{static_cast<xf::FormatNumber>(sourceFormat),
-                               static_cast<uint32_t>(std::max(image_.right, 0)),
+    const xf::PixelView source{sourceFormat, static_cast<uint32_t>(std::max(image_.right, 0)),
                                static_cast<uint32_t>(std::max(image_.bottom, 0)), pitch,
                                static_cast<const uint8_t*>(bits)};
     for (size_t tile = 0; tile < dirty_.size(); ++tile) {
@@ -156,9 +155,8 @@ void TiledTexture::UploadDirtyTiles(const void* bits, platform::gfx::Format sour
             continue;
         }
         const xf::MutablePixelView destination{
-            static_cast<xf::FormatNumber>(format_), static_cast<uint32_t>(inTile.Width()),
-            static_cast<uint32_t>(inTile.Height()), static_cast<size_t>(locked.pitch),
-            static_cast<uint8_t*>(locked.bits)};
+            format_, static_cast<uint32_t>(inTile.Width()), static_cast<uint32_t>(inTile.Height()),
+            static_cast<size_t>(locked.pitch), static_cast<uint8_t*>(locked.bits)};
         xf::LoadPixels(destination, nullptr, source, &dirty, xf::kFilterNone, colorKey);
         textures_[tile]->UnlockRect(0);
     }

@@ -34,7 +34,7 @@ ArgbImage Sample() {
 std::vector<uint32_t> Pixels(const xf::Image& image, uint32_t level = 0) {
     const xf::ImageLevel& l = image.levels.at(level);
     std::vector<uint32_t> out(static_cast<size_t>(l.width) * l.height);
-    xf::LoadPixels({xf::kFormatA8R8G8B8, l.width, l.height, l.width * 4u,
+    xf::LoadPixels({platform::gfx::FmtA8R8G8B8, l.width, l.height, l.width * 4u,
                     reinterpret_cast<uint8_t*>(out.data())},
                    nullptr, {image.pixelFormat, l.width, l.height, l.pitch, l.bytes.data()},
                    nullptr, xf::kFilterNone, 0);
@@ -61,7 +61,7 @@ struct RoundTrip {
     const char* name;
     std::vector<uint8_t> bytes;
     xf::ImageFileFormat fileFormat;
-    xf::FormatNumber format;
+    platform::gfx::Format format;
     int tolerance;
     bool alpha;
 };
@@ -69,22 +69,26 @@ struct RoundTrip {
 std::vector<RoundTrip> RoundTrips() {
     const ArgbImage s = Sample();
     return {
-        {"tga32", tools::WriteTga(s, 32), xf::ImageFileFormat::Tga, xf::kFormatA8R8G8B8, 0, true},
-        {"tga24", tools::WriteTga(s, 24), xf::ImageFileFormat::Tga, xf::kFormatR8G8B8, 0, false},
-        {"tga32rle", tools::WriteTga(s, 32, true), xf::ImageFileFormat::Tga, xf::kFormatA8R8G8B8, 0,
+        {"tga32", tools::WriteTga(s, 32), xf::ImageFileFormat::Tga, platform::gfx::FmtA8R8G8B8, 0,
          true},
-        {"tga24rle", tools::WriteTga(s, 24, true), xf::ImageFileFormat::Tga, xf::kFormatR8G8B8, 0,
+        {"tga24", tools::WriteTga(s, 24), xf::ImageFileFormat::Tga, platform::gfx::FmtR8G8B8, 0,
          false},
-        {"bmp24", tools::WriteBmp(s, 24), xf::ImageFileFormat::Bmp, xf::kFormatR8G8B8, 0, false},
-        {"bmp32", tools::WriteBmp(s, 32), xf::ImageFileFormat::Bmp, xf::kFormatX8R8G8B8, 0, false},
+        {"tga32rle", tools::WriteTga(s, 32, true), xf::ImageFileFormat::Tga,
+         platform::gfx::FmtA8R8G8B8, 0, true},
+        {"tga24rle", tools::WriteTga(s, 24, true), xf::ImageFileFormat::Tga,
+         platform::gfx::FmtR8G8B8, 0, false},
+        {"bmp24", tools::WriteBmp(s, 24), xf::ImageFileFormat::Bmp, platform::gfx::FmtR8G8B8, 0,
+         false},
+        {"bmp32", tools::WriteBmp(s, 32), xf::ImageFileFormat::Bmp, platform::gfx::FmtX8R8G8B8, 0,
+         false},
         {"ddsArgb", tools::WriteDds(s, DdsFormat::kA8R8G8B8), xf::ImageFileFormat::Dds,
-         xf::kFormatA8R8G8B8, 0, true},
+         platform::gfx::FmtA8R8G8B8, 0, true},
         {"ddsXrgb", tools::WriteDds(s, DdsFormat::kX8R8G8B8), xf::ImageFileFormat::Dds,
-         xf::kFormatX8R8G8B8, 0, false},
+         platform::gfx::FmtX8R8G8B8, 0, false},
         {"dds565", tools::WriteDds(s, DdsFormat::kR5G6B5), xf::ImageFileFormat::Dds,
-         xf::kFormatR5G6B5, 4, false},
+         platform::gfx::FmtR5G6B5, 4, false},
         {"dds4444", tools::WriteDds(s, DdsFormat::kA4R4G4B4), xf::ImageFileFormat::Dds,
-         xf::kFormatA4R4G4B4, 9, true},
+         platform::gfx::FmtA4R4G4B4, 9, true},
     };
 }
 
@@ -109,7 +113,7 @@ TEST(ImageFileTest, WrittenFilesDecodeToTheirPictures) {
 TEST(ImageFileTest, EveryShortenedFileIsRefused) {
     std::vector<RoundTrip> files = RoundTrips();
     files.push_back({"dxt5mips", tools::WriteDds(Sample(), DdsFormat::kDxt5, true),
-                     xf::ImageFileFormat::Dds, xf::kFormatDxt5, 0, true});
+                     xf::ImageFileFormat::Dds, platform::gfx::FmtDxt5, 0, true});
     for (const RoundTrip& file : files) {
         SCOPED_TRACE(file.name);
         for (size_t length = 0; length < file.bytes.size(); ++length) {
@@ -126,7 +130,7 @@ TEST(ImageFileTest, EveryShortenedFileIsRefused) {
 TEST(ImageFileTest, FlippedBytesNeverCrash) {
     std::vector<RoundTrip> files = RoundTrips();
     files.push_back({"dxt1mips", tools::WriteDds(Sample(), DdsFormat::kDxt1, true),
-                     xf::ImageFileFormat::Dds, xf::kFormatDxt1, 0, true});
+                     xf::ImageFileFormat::Dds, platform::gfx::FmtDxt1, 0, true});
     uint32_t seed = 12345;
     for (const RoundTrip& file : files) {
         for (int trial = 0; trial < 300; ++trial) {
@@ -167,7 +171,7 @@ struct Bytes {
 struct DecodeCase {
     const char* name;
     std::vector<uint8_t> bytes;
-    xf::FormatNumber format;
+    platform::gfx::Format format;
     std::vector<uint32_t> pixels;
 };
 
@@ -204,11 +208,11 @@ TEST(ImageFileTest, TgaTypesAndOrigins) {
     Bytes fifteen = TgaHeader(0, 2, 0, 0, 1, 1, 16, 0x20);
     fifteen.u16(0x7C00); // red in 5-5-5 without alpha bits
     ExpectDecodes({
-        {"mapped", mapped.b, xf::kFormatP8, {red, green, blue, red}},
-        {"packedMapped", packedMap.b, xf::kFormatP8, {green, green, blue, red}},
-        {"greyRightToLeft", greyTopRight.b, xf::kFormatL8, {grey, 0xFF000000u}},
-        {"packedGrey", packedGrey.b, xf::kFormatL8, {grey, grey, grey}},
-        {"sixteenBits", fifteen.b, xf::kFormatX1R5G5B5, {red}},
+        {"mapped", mapped.b, platform::gfx::FmtP8, {red, green, blue, red}},
+        {"packedMapped", packedMap.b, platform::gfx::FmtP8, {green, green, blue, red}},
+        {"greyRightToLeft", greyTopRight.b, platform::gfx::FmtL8, {grey, 0xFF000000u}},
+        {"packedGrey", packedGrey.b, platform::gfx::FmtL8, {grey, grey, grey}},
+        {"sixteenBits", fifteen.b, platform::gfx::FmtX1R5G5B5, {red}},
     });
 }
 
@@ -267,35 +271,35 @@ TEST(ImageFileTest, BmpPaletteMaskAndTopDownForms) {
         Bytes b = BmpHeader(3, 2, 8, 0, 2, 8);
         b.raw({0, 0, 255, 0, 255, 0, 0, 0}); // red, blue (B, G, R, 0)
         b.raw({1, 1, 1, 0, 0, 0, 0, 0});     // bottom row: blue, then top row: red
-        cases.push_back({"eightBit", b.b, xf::kFormatP8, {red, red, red, blue, blue, blue}});
+        cases.push_back({"eightBit", b.b, platform::gfx::FmtP8, {red, red, red, blue, blue, blue}});
     }
     {
         // 1-bit top-down, 3x1: bits from the most significant one.
         Bytes b = BmpHeader(3, -1, 1, 0, 0, 8);
         b.raw({0, 0, 0, 0, 255, 255, 255, 0});
         b.raw({0xA0, 0, 0, 0});
-        cases.push_back({"oneBitTopDown", b.b, xf::kFormatP8, {white, 0xFF000000u, white}});
+        cases.push_back({"oneBitTopDown", b.b, platform::gfx::FmtP8, {white, 0xFF000000u, white}});
     }
     {
         // 4-bit, 2x1.
         Bytes b = BmpHeader(2, 1, 4, 0, 3, 12);
         b.raw({0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0});
         b.raw({0x21, 0, 0, 0});
-        cases.push_back({"fourBit", b.b, xf::kFormatP8, {blue, green}});
+        cases.push_back({"fourBit", b.b, platform::gfx::FmtP8, {blue, green}});
     }
     {
         // 16-bit with 5-6-5 masks after the header.
         Bytes b = BmpHeader(2, 1, 16, 3, 0, 12);
         b.u32(0xF800).u32(0x07E0).u32(0x001F);
         b.u16(0xF800).u16(0x07E0);
-        cases.push_back({"masks565", b.b, xf::kFormatR5G6B5, {red, green}});
+        cases.push_back({"masks565", b.b, platform::gfx::FmtR5G6B5, {red, green}});
     }
     {
         // 32-bit with an alpha mask in the BGRA order: decoded through the masks.
         Bytes b = BmpHeader(1, 1, 32, 3, 0, 12);
         b.u32(0x0000FF00).u32(0x00FF0000).u32(0xFF000000u);
         b.u32(0x0000FF00);
-        cases.push_back({"masksUnusual", b.b, xf::kFormatX8R8G8B8, {red}});
+        cases.push_back({"masksUnusual", b.b, platform::gfx::FmtX8R8G8B8, {red}});
     }
     ExpectDecodes(cases);
 }
@@ -308,12 +312,12 @@ TEST(ImageFileTest, BmpBitFieldsOfOtherLayoutsConvertThroughTheirMasks) {
         // Masks F000, 0F00, 00F0, 000F (red, green, blue, alpha); pixels 0x1234 and 0xABCD.
         {"sixteenBitsWithAlpha",
          testing_support::RegressionInput("Image/bitfields16-alpha-other-layout.bmp"),
-         xf::kFormatA8R8G8B8,
+         platform::gfx::FmtA8R8G8B8,
          {0x44112233u, 0xDDAABBCCu}},
         // Masks 0000FF00, 00FF0000, FF000000, 000000FF; pixel 0x11223344.
         {"thirtyTwoBitsReversed",
          testing_support::RegressionInput("Image/bitfields32-alpha-reversed.bmp"),
-         xf::kFormatA8R8G8B8,
+         platform::gfx::FmtA8R8G8B8,
          {0x44332211u}},
     });
 }
@@ -357,7 +361,7 @@ TEST(ImageFileTest, DdsKeepsBlocksAndLevels) {
     const std::vector<uint8_t> bytes = tools::WriteDds(flat, DdsFormat::kDxt1, true);
     xf::ImageInfo info;
     ASSERT_EQ(xf::ReadImageInfo(bytes.data(), bytes.size(), &info), platform::kOk);
-    EXPECT_EQ(info.format, xf::kFormatDxt1);
+    EXPECT_EQ(info.format, platform::gfx::FmtDxt1);
     EXPECT_EQ(info.mipLevels, 4u); // 8x4, 4x2, 2x1, 1x1
     xf::Image image;
     ASSERT_EQ(xf::DecodeImage(bytes.data(), bytes.size(), &image), platform::kOk);

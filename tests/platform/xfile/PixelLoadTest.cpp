@@ -19,11 +19,11 @@ struct Argb {
 
     Argb(uint32_t w, uint32_t h, uint32_t fill = 0) : width(w), height(h), pixels(w * h, fill) {}
     xf::PixelView View() const {
-        return {xf::kFormatA8R8G8B8, width, height, width * 4u,
+        return {platform::gfx::FmtA8R8G8B8, width, height, width * 4u,
                 reinterpret_cast<const uint8_t*>(pixels.data())};
     }
     xf::MutablePixelView Mutable() {
-        return {xf::kFormatA8R8G8B8, width, height, width * 4u,
+        return {platform::gfx::FmtA8R8G8B8, width, height, width * 4u,
                 reinterpret_cast<uint8_t*>(pixels.data())};
     }
     uint32_t At(uint32_t x, uint32_t y) const { return pixels[y * width + x]; }
@@ -43,7 +43,7 @@ TEST(PixelLoadTest, ColourKeyGivesTransparentBlack) {
     EXPECT_EQ(dest.pixels, (std::vector<uint32_t>{0u, kRed}));
 
     std::vector<uint16_t> oneBit(2, 0xFFFF);
-    const xf::MutablePixelView view{xf::kFormatA1R5G5B5, 2, 1, 4,
+    const xf::MutablePixelView view{platform::gfx::FmtA1R5G5B5, 2, 1, 4,
                                     reinterpret_cast<uint8_t*>(oneBit.data())};
     ASSERT_EQ(xf::LoadPixels(view, nullptr, source.View(), nullptr, xf::kFilterNone, kGreen),
               platform::kOk);
@@ -124,24 +124,24 @@ TEST(PixelLoadTest, BlockDataDecodesAsLaidOut) {
     // DXT1 in four-colour mode: c0 white, c1 black; indices 0, 1, 2, 3 along every row.
     const uint8_t dxt1[8] = {0xFF, 0xFF, 0x00, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
     uint32_t pixels[16] = {};
-    xf::DecodeBlock(xf::kFormatDxt1, dxt1, pixels);
+    xf::DecodeBlock(platform::gfx::FmtDxt1, dxt1, pixels);
     EXPECT_EQ(pixels[0], 0xFFFFFFFFu);
     EXPECT_EQ(pixels[1], 0xFF000000u);
     EXPECT_EQ(pixels[2], 0xFFAAAAAAu);
     EXPECT_EQ(pixels[3], 0xFF555555u);
     // Three-colour mode (c0 <= c1): index 3 is transparent black.
     const uint8_t dxt1Key[8] = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0, 0, 0};
-    xf::DecodeBlock(xf::kFormatDxt1, dxt1Key, pixels);
+    xf::DecodeBlock(platform::gfx::FmtDxt1, dxt1Key, pixels);
     EXPECT_EQ(pixels[0], 0u);
     EXPECT_EQ(pixels[4], 0xFF000000u);
     // DXT3: explicit 4-bit alpha, low nibble first.
     const uint8_t dxt3[16] = {0xF0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
-    xf::DecodeBlock(xf::kFormatDxt3, dxt3, pixels);
+    xf::DecodeBlock(platform::gfx::FmtDxt3, dxt3, pixels);
     EXPECT_EQ(pixels[0], 0x00FFFFFFu);
     EXPECT_EQ(pixels[1], 0xFFFFFFFFu);
     // DXT5: alpha 255 and 0 with eight steps; index 2 is 6/7 of the way to a0.
     const uint8_t dxt5[16] = {255, 0, 0x0A, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
-    xf::DecodeBlock(xf::kFormatDxt5, dxt5, pixels);
+    xf::DecodeBlock(platform::gfx::FmtDxt5, dxt5, pixels);
     EXPECT_EQ(pixels[0] >> 24, 219u); // (6 * 255 + 3) / 7
     EXPECT_EQ(pixels[1] >> 24, 0u);
     EXPECT_EQ(pixels[2] >> 24, 255u);
@@ -153,7 +153,8 @@ TEST(PixelLoadTest, BlockEncodingKeepsTwoColoursAndAlpha) {
         in[i] = (i % 2) ? 0xFF0000FFu : 0xFFFFFF00u; // blue and yellow, exact in 5-6-5
     }
     in[5] = 0x000000FFu; // transparent blue
-    for (xf::FormatNumber format : {xf::kFormatDxt1, xf::kFormatDxt3, xf::kFormatDxt5}) {
+    for (platform::gfx::Format format :
+         {platform::gfx::FmtDxt1, platform::gfx::FmtDxt3, platform::gfx::FmtDxt5}) {
         SCOPED_TRACE(format);
         uint8_t block[16] = {};
         uint32_t out[16] = {};
@@ -172,7 +173,7 @@ TEST(PixelLoadTest, BlockEncodingKeepsTwoColoursAndAlpha) {
 TEST(PixelLoadTest, PartialBlockRectangleKeepsTheRestOfTheBlock) {
     std::vector<uint8_t> blocks(8);
     Argb white(4, 4, 0xFFFFFFFFu);
-    const xf::MutablePixelView dxt{xf::kFormatDxt1, 4, 4, 8, blocks.data()};
+    const xf::MutablePixelView dxt{platform::gfx::FmtDxt1, 4, 4, 8, blocks.data()};
     ASSERT_EQ(xf::LoadPixels(dxt, nullptr, white.View(), nullptr, xf::kFilterNone, 0),
               platform::kOk);
     Argb black(2, 2, 0xFF000000u);
@@ -180,8 +181,9 @@ TEST(PixelLoadTest, PartialBlockRectangleKeepsTheRestOfTheBlock) {
     ASSERT_EQ(xf::LoadPixels(dxt, &corner, black.View(), nullptr, xf::kFilterNone, 0),
               platform::kOk);
     Argb back(4, 4);
-    ASSERT_EQ(xf::LoadPixels(back.Mutable(), nullptr, {xf::kFormatDxt1, 4, 4, 8, blocks.data()},
-                             nullptr, xf::kFilterNone, 0),
+    ASSERT_EQ(xf::LoadPixels(back.Mutable(), nullptr,
+                             {platform::gfx::FmtDxt1, 4, 4, 8, blocks.data()}, nullptr,
+                             xf::kFilterNone, 0),
               platform::kOk);
     EXPECT_EQ(back.At(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(back.At(1, 3), 0xFFFFFFFFu);

@@ -146,8 +146,8 @@ TEST(TextureFileTest, SurfaceRegionWithColourKeyAndFilter) {
     }
     const platform::Rect from{0, 0, 8, 2};
     const platform::Rect to{0, 0, 2, 1};
-    ASSERT_EQ(xf::LoadSurfaceFromMemory(surface, &to, source.data(), xf::kFormatA8R8G8B8, 32, &from,
-                                        xf::kFilterBox, 0xFF00FF00u),
+    ASSERT_EQ(xf::LoadSurfaceFromMemory(surface, &to, source.data(), platform::gfx::FmtA8R8G8B8, 32,
+                                        &from, xf::kFilterBox, 0xFF00FF00u),
               platform::kOk);
     const std::vector<uint32_t> pixels = ReadLevel(texture, 0);
     EXPECT_EQ(pixels[0], 0u);          // keyed half: transparent black
@@ -160,8 +160,8 @@ TEST(TextureFileTest, SurfaceRegionWithColourKeyAndFilter) {
               platform::kOk);
     EXPECT_EQ(info.fileFormat, xf::ImageFileFormat::Tga);
     EXPECT_EQ(ReadLevel(texture, 0)[15], 0xFF0000FFu);
-    EXPECT_EQ(xf::LoadSurfaceFromMemory(surface, nullptr, source.data(), xf::kFormatA8R8G8B8, 32,
-                                        nullptr, xf::kFilterNone, 0),
+    EXPECT_EQ(xf::LoadSurfaceFromMemory(surface, nullptr, source.data(), platform::gfx::FmtA8R8G8B8,
+                                        32, nullptr, xf::kFilterNone, 0),
               platform::kInvalidArg);
     surface->Release();
     texture->Release();
