@@ -3,7 +3,7 @@
 #include "lib/XWriter.h"
 
 #include "models/AttributeTemplates.h"
-#include "platform/xfile/ByteReader.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/xfile/StandardTemplates.h"
 #include "platform/xfile/XFile.h"
 
@@ -320,7 +320,7 @@ TEST(XWriterTest, AnimationBlocksPackTheirSetsAndDeclareTheirTemplate) {
     ASSERT_EQ(mass.size(), 4u + 5 + 4 + (4 + 4 + 2 * 44) + (4 + 4 + 44) + 3 + 4);
     mass.resize((mass.size() + 3) / 4 * 4, 0);
     ASSERT_EQ(data.size(), 4 + mass.size());
-    xf::ByteReader reader(data.data(), data.size());
+    platform::ByteReader reader(data.data(), data.size());
     EXPECT_EQ(reader.U32(), mass.size() / 4);
     EXPECT_TRUE(std::equal(mass.begin(), mass.end(), data.begin() + 4));
     EXPECT_EQ(reader.U32(), 2u);

@@ -149,7 +149,7 @@ std::vector<uint8_t> WriteDds(const ArgbImage& image, DdsFormat format, bool mip
         }
     }
     std::vector<uint8_t> out;
-    Put32(out, platform::gfx::MakeFourCc('D', 'D', 'S', ' '));
+    Put32(out, platform::MakeFourCc('D', 'D', 'S', ' '));
     Put32(out, 124);
     // Caps, height, width, pixel format; pitch or linear size; mip count.
     Put32(out, 0x1007u | (blocks ? 0x80000u : 0x8u) | (mips ? 0x20000u : 0u));

@@ -1,77 +1,13 @@
 #include "platform/fx/FxoFormat.h"
 
+#include "platform/base/LittleEndian.h"
+
 #include <cstring>
 #include <set>
 
 namespace platform::fx {
 
 namespace {
-
-// Bounded little-endian reader: every read checks what is left; the first failure sticks.
-class ByteReader {
-public:
-    ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-    bool Ok() const { return ok_; }
-    bool AtEnd() const { return offset_ == size_; }
-    size_t Left() const { return size_ - offset_; }
-
-    bool Bytes(void* out, size_t count) {
-        if (!ok_ || count > Left()) {
-            ok_ = false;
-            return false;
-        }
-        if (count > 0) {
-            std::memcpy(out, data_ + offset_, count);
-        }
-        offset_ += count;
-        return true;
-    }
-    uint8_t U8() {
-        uint8_t value = 0;
-        Bytes(&value, 1);
-        return value;
-    }
-    uint32_t U32() {
-        uint8_t bytes[4] = {0, 0, 0, 0};
-        Bytes(bytes, 4);
-        return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-    }
-    float F32() {
-        const uint32_t bits = U32();
-        float value = 0.0f;
-        std::memcpy(&value, &bits, 4);
-        return value;
-    }
-    std::string String() {
-        const uint32_t length = U32();
-        std::string text;
-        if (!ok_ || length > Left()) {
-            ok_ = false;
-            return text;
-        }
-        text.assign(reinterpret_cast<const char*>(data_ + offset_), length);
-        offset_ += length;
-        return text;
-    }
-    // A count of items of at least minItemSize bytes each: refused when the bytes left cannot
-    // hold that many, so a corrupt count never sizes a huge allocation.
-    uint32_t Count(size_t minItemSize) {
-        const uint32_t count = U32();
-        if (ok_ && static_cast<uint64_t>(count) * minItemSize > Left()) {
-            ok_ = false;
-        }
-        return ok_ ? count : 0;
-    }
-    void Fail() { ok_ = false; }
-
-private:
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    size_t offset_ = 0;
-    bool ok_ = true;
-};
 
 bool ReadAnnotations(ByteReader& in, std::vector<Annotation>& out) {
     const uint32_t count = in.Count(13);
@@ -89,11 +25,11 @@ bool ReadAnnotations(ByteReader& in, std::vector<Annotation>& out) {
             number = in.F32();
         }
         annotation.text = in.String();
-        if (!in.Ok()) {
+        if (!in.ok()) {
             return false;
         }
     }
-    return in.Ok();
+    return in.ok();
 }
 
 bool ReadStates(ByteReader& in, std::vector<StateAssignment>& out) {
@@ -103,7 +39,7 @@ bool ReadStates(ByteReader& in, std::vector<StateAssignment>& out) {
         state.first = in.U32();
         state.second = in.U32();
     }
-    return in.Ok();
+    return in.ok();
 }
 
 bool ReadParam(ByteReader& in, ParamDesc& param, std::string& error) {
@@ -114,7 +50,7 @@ bool ReadParam(ByteReader& in, ParamDesc& param, std::string& error) {
     param.columns = in.U8();
     const uint8_t shared = in.U8();
     param.elements = in.U32();
-    if (!in.Ok()) {
+    if (!in.ok()) {
         return false;
     }
     if (type >= kParamTypeCount || param.rows < 1 || param.rows > 4 || param.columns < 1 ||
@@ -131,7 +67,7 @@ bool ReadParam(ByteReader& in, ParamDesc& param, std::string& error) {
     param.defaultData.resize(dataSize);
     in.Bytes(param.defaultData.data(), dataSize);
     param.defaultText = in.String();
-    if (!in.Ok()) {
+    if (!in.ok()) {
         return false;
     }
     if (dataSize != 0 && dataSize != param.ValueCount() * 4) {
@@ -155,11 +91,11 @@ bool ReadTechnique(ByteReader& in, TechniqueDesc& technique) {
         }
         pass.vertexGlsl = in.String();
         pass.fragmentGlsl = in.String();
-        if (!in.Ok()) {
+        if (!in.ok()) {
             return false;
         }
     }
-    return in.Ok();
+    return in.ok();
 }
 
 bool Unique(std::set<std::string>& seen, const std::string& name, const char* what,
@@ -217,7 +153,7 @@ bool ReadFxo(const uint8_t* data, size_t size, EffectDesc& effect, std::string& 
     char magic[4] = {0, 0, 0, 0};
     in.Bytes(magic, 4);
     const uint32_t version = in.U32();
-    if (!in.Ok() || std::memcmp(magic, kFxoMagic, 4) != 0) {
+    if (!in.ok() || std::memcmp(magic, kFxoMagic, 4) != 0) {
         error = "not an effect file";
         return false;
     }
@@ -248,7 +184,7 @@ bool ReadFxo(const uint8_t* data, size_t size, EffectDesc& effect, std::string& 
             break;
         }
     }
-    if (!in.Ok()) {
+    if (!in.ok()) {
         error = "effect file is cut short";
         return false;
     }

@@ -1,6 +1,6 @@
 #include "platform/gdi/Dib.h"
 
-#include "platform/gdi/LittleEndian.h"
+#include "platform/base/LittleEndian.h"
 
 namespace platform {
 
@@ -14,17 +14,18 @@ bool IsDibBitCount(uint32_t bits) {
 
 BitmapInfoHeader LoadBitmapInfoHeader(const uint8_t* bytes) {
     BitmapInfoHeader header;
-    header.size = LoadLe32(bytes);
-    header.width = static_cast<int32_t>(LoadLe32(bytes + 4));
-    header.height = static_cast<int32_t>(LoadLe32(bytes + 8));
-    header.planes = LoadLe16(bytes + 12);
-    header.bitCount = LoadLe16(bytes + 14);
-    header.compression = LoadLe32(bytes + 16);
-    header.sizeImage = LoadLe32(bytes + 20);
-    header.xPelsPerMeter = static_cast<int32_t>(LoadLe32(bytes + 24));
-    header.yPelsPerMeter = static_cast<int32_t>(LoadLe32(bytes + 28));
-    header.clrUsed = LoadLe32(bytes + 32);
-    header.clrImportant = LoadLe32(bytes + 36);
+    ByteReader in(bytes, kBitmapInfoHeaderSize);
+    header.size = in.U32();
+    header.width = in.I32();
+    header.height = in.I32();
+    header.planes = static_cast<uint16_t>(in.U16());
+    header.bitCount = static_cast<uint16_t>(in.U16());
+    header.compression = in.U32();
+    header.sizeImage = in.U32();
+    header.xPelsPerMeter = in.I32();
+    header.yPelsPerMeter = in.I32();
+    header.clrUsed = in.U32();
+    header.clrImportant = in.U32();
     return header;
 }
 
@@ -82,12 +83,12 @@ uint32_t DibView::Pixel(int32_t x, int32_t y) const {
     const uint8_t* row = Row(y);
     switch (header_.bitCount) {
     case 32:
-        return LoadLe32(row + 4 * x);
+        return ByteReader(row + 4 * x, 4).U32();
     case 24:
         return static_cast<uint32_t>(row[3 * x]) | (static_cast<uint32_t>(row[3 * x + 1]) << 8) |
                (static_cast<uint32_t>(row[3 * x + 2]) << 16);
     case 16: {
-        const uint32_t v = LoadLe16(row + 2 * x);
+        const uint32_t v = ByteReader(row + 2 * x, 2).U16();
         const uint32_t r = (v >> 10) & 31u;
         const uint32_t g = (v >> 5) & 31u;
         const uint32_t b = v & 31u;
@@ -99,7 +100,7 @@ uint32_t DibView::Pixel(int32_t x, int32_t y) const {
         const uint32_t byte = row[bitOffset / 8];
         const uint32_t shift = 8 - bits - (bitOffset % 8);
         const uint32_t index = (byte >> shift) & ((1u << bits) - 1u);
-        return LoadLe32(palette_ + 4 * index) & 0x00FFFFFFu;
+        return ByteReader(palette_ + 4 * index, 4).U32() & 0x00FFFFFFu;
     }
     }
 }

@@ -1,6 +1,6 @@
 #include "platform/gdi/Region.h"
 
-#include "platform/gdi/LittleEndian.h"
+#include "platform/base/LittleEndian.h"
 
 #include <algorithm>
 #include <climits>
@@ -27,9 +27,8 @@ void StoreRect(const Rect& rect, uint8_t* out) {
 }
 
 Rect LoadRect(const uint8_t* bytes) {
-    return Rect{static_cast<int32_t>(LoadLe32(bytes)), static_cast<int32_t>(LoadLe32(bytes + 4)),
-                static_cast<int32_t>(LoadLe32(bytes + 8)),
-                static_cast<int32_t>(LoadLe32(bytes + 12))};
+    ByteReader in(bytes, 16);
+    return Rect{in.I32(), in.I32(), in.I32(), in.I32()};
 }
 
 // Appends a band, merging it into the last one when they touch and hold the same spans.
@@ -155,10 +154,11 @@ void StoreRegionHeader(const RegionDataHeader& header, uint8_t* out) {
 
 RegionDataHeader LoadRegionHeader(const uint8_t* bytes) {
     RegionDataHeader header;
-    header.size = LoadLe32(bytes);
-    header.type = LoadLe32(bytes + 4);
-    header.count = LoadLe32(bytes + 8);
-    header.rgnSize = LoadLe32(bytes + 12);
+    ByteReader in(bytes, 16);
+    header.size = in.U32();
+    header.type = in.U32();
+    header.count = in.U32();
+    header.rgnSize = in.U32();
     header.bounds = LoadRect(bytes + 16);
     return header;
 }

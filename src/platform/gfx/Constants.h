@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/LittleEndian.h"
 #include "platform/base/Result.h"
 
 #include <cstdint>
@@ -510,13 +511,6 @@ enum TextureCaps : uint32_t {
     PtexCapsMipMap = 0x4000,
 };
 
-// A four-character code, first character in the low byte (as the Dxt formats are numbered).
-constexpr uint32_t MakeFourCc(char a, char b, char c, char d) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
-}
 static_assert(FmtDxt1 == MakeFourCc('D', 'X', 'T', '1') &&
               FmtDxt5 == MakeFourCc('D', 'X', 'T', '5'));
 

@@ -1,20 +1,13 @@
 #include "platform/xfile/BlockCompression.h"
 
+#include "platform/base/LittleEndian.h"
+
 #include <algorithm>
 #include <cstdlib>
 
 namespace platform::xfile {
 
 namespace {
-
-uint16_t Read16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void Write16(uint8_t* p, uint16_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 uint32_t Expand565(uint16_t c) {
     const uint32_t r = ((c >> 11) & 31u) * 255u;
@@ -83,8 +76,9 @@ uint32_t Distance(uint32_t a, uint32_t b) {
 }
 
 void DecodeColour(const uint8_t* block, bool fourColours, uint32_t pixels[16]) {
-    const uint16_t c0 = Read16(block);
-    const uint16_t c1 = Read16(block + 2);
+    ByteReader colors(block, 4);
+    const uint16_t c0 = static_cast<uint16_t>(colors.U16());
+    const uint16_t c1 = static_cast<uint16_t>(colors.U16());
     uint32_t palette[4] = {};
     ColourPalette(c0, c1, fourColours || c0 > c1, palette);
     for (int i = 0; i < 16; ++i) {
@@ -114,8 +108,8 @@ void EncodeColour(const uint32_t pixels[16], bool allowTransparent, uint8_t* blo
     }
     if (lo[0] > hi[0]) {
         // Every pixel is transparent.
-        Write16(block, 0);
-        Write16(block + 2, 0);
+        StoreLe16(block, 0);
+        StoreLe16(block + 2, 0);
         for (int i = 0; i < 4; ++i) {
             block[4 + i] = 0xFF;
         }
@@ -161,8 +155,8 @@ void EncodeColour(const uint32_t pixels[16], bool allowTransparent, uint8_t* blo
     uint32_t palette[4] = {};
     ColourPalette(c0, c1, fourColours && c0 != c1, palette);
     const uint32_t choices = (fourColours && c0 != c1) ? 4u : 3u;
-    Write16(block, c0);
-    Write16(block + 2, c1);
+    StoreLe16(block, c0);
+    StoreLe16(block + 2, c1);
     for (int i = 0; i < 4; ++i) {
         block[4 + i] = 0;
     }

@@ -2,14 +2,12 @@
 
 // Internal to the image decoders: bounded byte reading and the per-format readers.
 
-#include "platform/xfile/ByteReader.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/xfile/ImageFile.h"
 
 #include <cstring>
 
 namespace platform::xfile::detail {
-
-using ByteReader = platform::xfile::ByteReader;
 
 // Each reader fills info from the header; with image given it decodes the pixels too.
 // They return kOk or kInvalidData.

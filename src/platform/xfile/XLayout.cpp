@@ -1,6 +1,6 @@
 #include "platform/xfile/XLayout.h"
 
-#include "platform/xfile/ByteReader.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/xfile/XFileFormat.h"
 
 #include <vector>

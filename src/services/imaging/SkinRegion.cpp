@@ -1,7 +1,7 @@
 #include "services/imaging/SkinRegion.h"
 
 #include "platform/gdi/Dib.h"
-#include "platform/gdi/LittleEndian.h"
+#include "platform/base/LittleEndian.h"
 #include "services/imaging/DibImage.h"
 #include "services/storage/ByteStream.h"
 
@@ -68,7 +68,7 @@ bool SkinRegion::Load(const char* path, int mode, const PackBlock* block) {
     if (stream.Read(sizeBytes, 4) != 4) {
         return false;
     }
-    const uint32_t n = platform::LoadLe32(sizeBytes);
+    const uint32_t n = platform::ByteReader(sizeBytes, 4).U32();
     const int64_t available = stream.Size() - stream.Tell();
     if (n < platform::kRegionHeaderSize || static_cast<int64_t>(n) > available) {
         return false;

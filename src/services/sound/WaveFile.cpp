@@ -1,5 +1,7 @@
 #include "services/sound/WaveFile.h"
 
+#include "platform/base/LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,27 +9,14 @@ using platform::HResult;
 
 namespace {
 
-constexpr uint32_t FourCc(const char (&id)[5]) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
-}
+using platform::MakeFourCc;
 
-constexpr uint32_t kRiff = FourCc("RIFF");
-constexpr uint32_t kList = FourCc("LIST");
-constexpr uint32_t kWave = FourCc("WAVE");
-constexpr uint32_t kFmt = FourCc("fmt ");
-constexpr uint32_t kData = FourCc("data");
+constexpr uint32_t kRiff = MakeFourCc('R', 'I', 'F', 'F');
+constexpr uint32_t kList = MakeFourCc('L', 'I', 'S', 'T');
+constexpr uint32_t kWave = MakeFourCc('W', 'A', 'V', 'E');
+constexpr uint32_t kFmt = MakeFourCc('f', 'm', 't', ' ');
+constexpr uint32_t kData = MakeFourCc('d', 'a', 't', 'a');
 constexpr uint32_t kPcmFormatBytes = 16;
-
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(U16(p)) | static_cast<uint32_t>(U16(p + 2)) << 16;
-}
 
 bool ReadExactly(platform::audio::MmioFile& file, void* data, size_t bytes) {
     return file.Read(data, bytes) == bytes;
@@ -44,8 +33,9 @@ bool ReadChunkHeader(platform::audio::MmioFile& file, uint64_t limit, WaveFile::
     if (file.Tell() + sizeof(header) > limit || !ReadExactly(file, header, sizeof(header))) {
         return false;
     }
-    chunk->id = U32(header);
-    chunk->size = U32(header + 4);
+    platform::ByteReader in(header, sizeof(header));
+    chunk->id = in.U32();
+    chunk->size = in.U32();
     chunk->formType = 0;
     chunk->dataOffset = file.Tell();
     if (chunk->id == kRiff || chunk->id == kList) {
@@ -53,7 +43,7 @@ bool ReadChunkHeader(platform::audio::MmioFile& file, uint64_t limit, WaveFile::
         if (chunk->size < 4 || !ReadExactly(file, form, sizeof(form))) {
             return false;
         }
-        chunk->formType = U32(form);
+        chunk->formType = platform::ByteReader(form, sizeof(form)).U32();
     }
     return true;
 }
@@ -118,12 +108,13 @@ HResult WaveFile::ReadHeader() {
         return platform::kFail;
     }
     auto format = std::make_unique<platform::audio::WaveFormat>();
-    format->formatTag = U16(pcm);
-    format->channels = U16(pcm + 2);
-    format->samplesPerSec = U32(pcm + 4);
-    format->avgBytesPerSec = U32(pcm + 8);
-    format->blockAlign = U16(pcm + 12);
-    format->bitsPerSample = U16(pcm + 14);
+    platform::ByteReader in(pcm, sizeof(pcm));
+    format->formatTag = static_cast<uint16_t>(in.U16());
+    format->channels = static_cast<uint16_t>(in.U16());
+    format->samplesPerSec = in.U32();
+    format->avgBytesPerSec = in.U32();
+    format->blockAlign = static_cast<uint16_t>(in.U16());
+    format->bitsPerSample = static_cast<uint16_t>(in.U16());
     if (format->formatTag != platform::audio::kFormatPcm) {
         // cbSize and the extra bytes must lie inside the "fmt " chunk; a chunk that ends right
         // after the 16 bytes has none.
@@ -133,7 +124,8 @@ HResult WaveFile::ReadHeader() {
             if (room < sizeof(cbSize) || !ReadExactly(file, cbSize, sizeof(cbSize))) {
                 return platform::kFail;
             }
-            const uint16_t extraBytes = U16(cbSize);
+            const uint16_t extraBytes =
+                static_cast<uint16_t>(platform::ByteReader(cbSize, sizeof(cbSize)).U16());
             if (extraBytes > room - sizeof(cbSize)) {
                 return platform::kFail;
             }

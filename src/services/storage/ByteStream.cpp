@@ -1,5 +1,6 @@
 #include "services/storage/ByteStream.h"
 
+#include "platform/base/LittleEndian.h"
 #include "platform/files/Files.h"
 
 #include <cerrno>
@@ -14,16 +15,6 @@ namespace {
 // that claims more is corrupt; refusing it early avoids huge allocations for broken files.
 constexpr int64_t kMaxInflateRatio = 1032;
 constexpr int64_t kInflateSlack = 64;
-
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-int32_t Le32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) |
-                                (static_cast<uint32_t>(p[3]) << 24));
-}
 
 } // namespace
 
@@ -263,7 +254,7 @@ PackBlockPtr ByteStream::ReadSizedBlock() {
     if (Read(lengthBytes, 4) != 4) {
         return nullptr;
     }
-    const int32_t length = Le32(lengthBytes);
+    const int32_t length = platform::ByteReader(lengthBytes, 4).I32();
     if (length <= 0 || length > Remaining()) {
         return nullptr;
     }
@@ -282,8 +273,9 @@ PackBlockPtr ByteStream::ReadPackedBlock() {
     if (Read(head + 1, 8) != 8) {
         return nullptr;
     }
-    const int32_t size = Le32(head + 1);
-    const int32_t storedSize = Le32(head + 5);
+    platform::ByteReader sizes(head + 1, 8);
+    const int32_t size = sizes.I32();
+    const int32_t storedSize = sizes.I32();
     if (size < 0 || storedSize < 0 || storedSize > Remaining()) {
         return nullptr;
     }
@@ -327,18 +319,19 @@ std::unique_ptr<TgaImage> ByteStream::ReadTgaImage() {
     }
     auto image = std::make_unique<TgaImage>();
     TgaHeader& h = image->header;
-    h.idLength = raw[0];
-    h.colorMapType = raw[1];
-    h.imageType = raw[2];
-    h.colorMapFirst = Le16(raw + 3);
-    h.colorMapLength = Le16(raw + 5);
-    h.colorMapEntrySize = raw[7];
-    h.xOrigin = Le16(raw + 8);
-    h.yOrigin = Le16(raw + 10);
-    h.width = Le16(raw + 12);
-    h.height = Le16(raw + 14);
-    h.pixelDepth = raw[16];
-    h.descriptor = raw[17];
+    platform::ByteReader in(raw, sizeof(raw));
+    h.idLength = static_cast<uint8_t>(in.U8());
+    h.colorMapType = static_cast<uint8_t>(in.U8());
+    h.imageType = static_cast<uint8_t>(in.U8());
+    h.colorMapFirst = static_cast<uint16_t>(in.U16());
+    h.colorMapLength = static_cast<uint16_t>(in.U16());
+    h.colorMapEntrySize = static_cast<uint8_t>(in.U8());
+    h.xOrigin = static_cast<uint16_t>(in.U16());
+    h.yOrigin = static_cast<uint16_t>(in.U16());
+    h.width = static_cast<uint16_t>(in.U16());
+    h.height = static_cast<uint16_t>(in.U16());
+    h.pixelDepth = static_cast<uint8_t>(in.U8());
+    h.descriptor = static_cast<uint8_t>(in.U8());
     const bool trueColour = h.colorMapType == 0 && (h.imageType == 2 || h.imageType == 3 ||
                                                     h.imageType == 10 || h.imageType == 11);
     const bool mapped = h.colorMapType == 1 && (h.imageType == 1 || h.imageType == 9);

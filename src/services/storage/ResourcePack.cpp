@@ -1,5 +1,6 @@
 #include "services/storage/ResourcePack.h"
 
+#include "platform/base/LittleEndian.h"
 #include "services/storage/PathBuffer.h"
 
 #include <cstring>
@@ -10,10 +11,11 @@ namespace {
 constexpr int kPackageKind = 125;
 constexpr int kHeaderNameLength = 22;
 
-int32_t Le32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) |
-                                (static_cast<uint32_t>(p[3]) << 24));
+// The 32-bit little-endian field at an offset of a directory record (the header is record 0).
+int32_t RecordField(const uint8_t* record, size_t offset) {
+    platform::ByteReader in(record, ResourcePack::kRecordSize);
+    in.Seek(offset);
+    return in.I32();
 }
 
 // Length of a name field that may lack its NUL.
@@ -66,7 +68,7 @@ bool ResourcePack::Open(const char* path, int mode, const PackBlock* block) {
         return false;
     }
     // The count is bounded by the records the directory really holds.
-    const int32_t stated = Le32(directory->data + 24);
+    const int32_t stated = RecordField(directory->data, 24);
     const int32_t held = directory->size / kRecordSize - 1;
     entryCount_ = (stated < 0) ? 0 : (stated < held ? stated : held);
     dataBase_ = stream_.Tell();
@@ -116,7 +118,7 @@ PackBlock* ResourcePack::ReadEntry(const char* name) {
         return nullptr;
     }
     const uint8_t* record = Record(index);
-    const int64_t offset = static_cast<uint32_t>(Le32(record + 28));
+    const int64_t offset = static_cast<uint32_t>(RecordField(record, 28));
     if (stream_.Seek(dataBase_ + offset, 0) < 0) {
         return nullptr;
     }

@@ -37,7 +37,7 @@ TEST(XFileTest, StandardTemplatesRegisterAgainAndServeAnExporterFile) {
     const auto material = Children(*top[1]);
     ASSERT_EQ(material.size(), 1u);
     std::vector<uint8_t> bytes = DataOf(*material[0]);
-    xf::ByteReader texture(bytes.data(), bytes.size());
+    platform::ByteReader texture(bytes.data(), bytes.size());
     EXPECT_EQ(StringAt(texture), "skin-d.tga");
     EXPECT_EQ(DataOf(*top[1]).size(), 44u); // ColorRGBA, power, two ColorRGB.
 
@@ -58,7 +58,7 @@ TEST(XFileTest, StandardTemplatesRegisterAgainAndServeAnExporterFile) {
     EXPECT_EQ(TypeOf(mesh), xf::kTemplateMesh);
     bytes = DataOf(mesh);
     ASSERT_EQ(bytes.size(), 4u + 4 * 12 + 4 + (4 + 12) + (4 + 16));
-    xf::ByteReader reader(bytes.data(), bytes.size());
+    platform::ByteReader reader(bytes.data(), bytes.size());
     EXPECT_EQ(reader.U32(), 4u);
     reader.Bytes(3 * 12);
     EXPECT_FLOAT_EQ(reader.F32(), 0.0f);
@@ -91,7 +91,7 @@ TEST(XFileTest, StandardTemplatesRegisterAgainAndServeAnExporterFile) {
     // Skin weights: bone name, indices, weights and the offset matrix.
     bytes = DataOf(*meshChildren[4]);
     ASSERT_EQ(bytes.size(), sizeof(const char*) + 4 + 2 * 4 + 2 * 4 + 64);
-    xf::ByteReader weights(bytes.data(), bytes.size());
+    platform::ByteReader weights(bytes.data(), bytes.size());
     EXPECT_EQ(StringAt(weights), "S01");
     EXPECT_EQ(weights.U32(), 2u);
     weights.Bytes(8);
@@ -353,7 +353,7 @@ TEST(XFileTest, ReadsFilesByWindowsPathAndKeepsDataAliveAfterTheFileObject) {
         EXPECT_EQ(file->CreateEnumObject(path.c_str(), 1, &objects), xf::kXResourceNotFound);
     }
     const std::vector<uint8_t> bytes = DataOf(*Children(*material)[0]);
-    xf::ByteReader reader(bytes.data(), bytes.size());
+    platform::ByteReader reader(bytes.data(), bytes.size());
     EXPECT_EQ(StringAt(reader), "skin-d.tga");
 }
 

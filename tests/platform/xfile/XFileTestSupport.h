@@ -3,7 +3,7 @@
 // Reading .x text in the tests: a file object with the standard templates, and walks of what
 // it read.
 
-#include "platform/xfile/ByteReader.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/xfile/StandardTemplates.h"
 #include "platform/xfile/XFile.h"
 
@@ -184,7 +184,7 @@ inline std::vector<uint8_t> DataOf(const xf::XDataObject& object) {
 }
 
 // The text a STRING value points at.
-inline std::string StringAt(xf::ByteReader& reader) {
+inline std::string StringAt(platform::ByteReader& reader) {
     const uint8_t* slot = reader.Bytes(sizeof(const char*));
     const char* text = nullptr;
     if (slot != nullptr) {
