@@ -5,6 +5,15 @@ if(PELAGON_SANITIZE)
     add_link_options(${san_flags})
 endif()
 
+# The fuzz build instruments every library for libFuzzer; the targets link its runtime.
+if(PELAGON_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "PELAGON_FUZZ needs clang (the fuzz preset uses clang-14)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link -O1)
+    add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Environment for every program the build or the tests run: stop at the first report,
 # keep leaks inside system libraries (Mesa, fontconfig, SDL, X) out of the way.
 set(PELAGON_SANITIZER_ENV

@@ -6,6 +6,8 @@ find_package(PNG REQUIRED)
 include(GoogleTest)
 
 file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+# The fuzz targets and their driver are built by cmake/Fuzz.cmake.
+list(FILTER test_sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/tests/fuzz/")
 set(test_dirs "")
 foreach(src IN LISTS test_sources)
     get_filename_component(dir ${src} DIRECTORY)

@@ -1,0 +1,265 @@
+// Writes the seed corpus of every fuzz target, each file made by the project's own writers:
+//   fuzz_seed_corpus <output folder> <source folder>
+// The output holds one folder per target (named as the target's source file); the source
+// folder's content/ gives the effect sources and text tables.
+
+#include "lib/EffectSource.h"
+#include "lib/FxoWriter.h"
+#include "lib/ImageWriter.h"
+#include "lib/PackageWriter.h"
+#include "lib/WavWriter.h"
+#include "platform/base/ProcessCommandLine.h"
+#include "platform/files/Files.h"
+#include "platform/registry/Registry.h"
+#include "services/imaging/DibImage.h"
+#include "services/imaging/SkinRegion.h"
+#include "services/settings/ConfigXml.h"
+#include "services/settings/UserSettings.h"
+#include "services/sound/Playlist.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+fs::path g_output;
+bool g_failed = false;
+
+fs::path Folder(const std::string& target) {
+    const fs::path folder = g_output / target;
+    fs::create_directories(folder);
+    return folder;
+}
+
+void Put(const std::string& target, const std::string& name, const Bytes& bytes) {
+    if (bytes.empty() || !tools::WriteNativeFile((Folder(target) / name).string(), bytes)) {
+        std::fprintf(stderr, "fuzz_seed_corpus: %s/%s was not written\n", target.c_str(),
+                     name.c_str());
+        g_failed = true;
+    }
+}
+
+void PutText(const std::string& target, const std::string& name, const std::string& text) {
+    Put(target, name, Bytes(text.begin(), text.end()));
+}
+
+Bytes ReadNative(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Windows(const fs::path& path) {
+    return platform::files::ToWindowsPath(path.string());
+}
+
+// A 5x3 picture with distinct rows and columns and varied alpha.
+tools::ArgbImage Picture(uint32_t width = 5, uint32_t height = 3) {
+    tools::ArgbImage image(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            image.At(x, y) = ((0x40u + 0x30u * x) << 24) | ((x * 60u) << 16) | ((y * 120u) << 8) |
+                             (255u - x * y * 17u);
+        }
+    }
+    return image;
+}
+
+// Image files of every kind the readers take.
+std::vector<std::pair<std::string, Bytes>> ImageFiles() {
+    const tools::ArgbImage p = Picture();
+    using tools::DdsFormat;
+    return {
+        {"tga32.tga", tools::WriteTga(p, 32)},
+        {"tga24.tga", tools::WriteTga(p, 24)},
+        {"tga32rle.tga", tools::WriteTga(p, 32, true)},
+        {"tga24rle.tga", tools::WriteTga(p, 24, true)},
+        {"bmp24.bmp", tools::WriteBmp(p, 24)},
+        {"bmp32.bmp", tools::WriteBmp(p, 32)},
+        {"argb.dds", tools::WriteDds(p, DdsFormat::kA8R8G8B8)},
+        {"xrgb-mips.dds", tools::WriteDds(Picture(8, 4), DdsFormat::kX8R8G8B8, true)},
+        {"r5g6b5.dds", tools::WriteDds(p, DdsFormat::kR5G6B5)},
+        {"a4r4g4b4.dds", tools::WriteDds(p, DdsFormat::kA4R4G4B4)},
+        {"dxt1-mips.dds", tools::WriteDds(Picture(8, 8), DdsFormat::kDxt1, true)},
+        {"dxt3.dds", tools::WriteDds(Picture(8, 4), DdsFormat::kDxt3)},
+        {"dxt5-mips.dds", tools::WriteDds(Picture(4, 8), DdsFormat::kDxt5, true)},
+    };
+}
+
+void Packages() {
+    tools::PackageWriter named("Fuzz");
+    named.AddText("Table.txt", "0001 one\r\n0002 two 2 3\r\n");
+    named.Add("Fuzz.bmp", tools::WriteBmp(Picture(), 24), tools::PackageWriter::Storage::kStored);
+    named.Add("Picture.tga", tools::WriteTga(Picture(), 32));
+    Put("Package", "named.rsp", named.Build());
+    tools::PackageWriter any;
+    any.AddText("a.txt", std::string(300, 'a'));
+    any.AddText("b.txt", "b", tools::PackageWriter::Storage::kStored);
+    Put("Package", "any-name.rsp", any.Build());
+    Put("Package", "empty.rsp", tools::PackageWriter().Build());
+
+    const std::string text = "stored block text, stored block text, stored block text";
+    Bytes blocks = tools::MakeSizedBlock(reinterpret_cast<const uint8_t*>("abc"), 3);
+    const Bytes stored =
+        tools::MakeStoredBlock(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const Bytes plain =
+        tools::MakeStoredBlock(reinterpret_cast<const uint8_t*>(text.data()), text.size(), false);
+    Put("Stream", "sized.bin", blocks);
+    Put("Stream", "stored-deflated.bin", stored);
+    blocks.insert(blocks.end(), plain.begin(), plain.end());
+    Put("Stream", "sized-then-plain.bin", blocks);
+    Put("Stream", "tga32.tga", tools::WriteTga(Picture(), 32));
+}
+
+void Settings(const fs::path& scratch) {
+    UserSettings settings;
+    settings.SetDefaults();
+    const fs::path file = scratch / "UserSet";
+    settings.Save(Windows(file).c_str());
+    Put("UserSet", "defaults", ReadNative(file));
+    settings.secondIdCount = 3;
+    settings.secondIds[0] = 10001;
+    settings.SetSandFile("Scene\\Sand\\sand.rsp");
+    settings.Save(Windows(file).c_str());
+    Put("UserSet", "with-ids", ReadNative(file));
+
+    ConfigFile config;
+    config.m_pImp->background_color = Bk_color{31, 72, 183};
+    const fs::path xml = scratch / "config.xml";
+    config.SaveNative(xml.string().c_str());
+    Put("ConfigXml", "config.xml", ReadNative(xml));
+
+    Playlist list;
+    list.AddTrack(nullptr, "C:\\Music\\first track.ogg");
+    list.AddTrack(nullptr, "\\home\\user\\Music\\second.mp3");
+    list.AddTrack(nullptr, ("\\music\\" + std::string(270, 'x') + ".wav").c_str());
+    const fs::path musics = scratch / "Musics.txt";
+    list.Save(Windows(musics).c_str());
+    Put("Playlist", "Musics.txt", ReadNative(musics));
+
+    ::setenv("PELAGON_REGISTRY_DIR", scratch.string().c_str(), 1);
+    namespace reg = platform::registry;
+    reg::Key* key = reg::OpenKey(reg::CurrentUser(), "Software\\Trevik\\Pelagon", true);
+    reg::Value text;
+    text.text = "C:\\Program Files\\Pelagon";
+    reg::SetValue(key, "Path", text);
+    reg::SetValue(key, "", text);
+    reg::Value dword;
+    dword.type = reg::ValueType::kDword;
+    dword.dword = 0x8005;
+    reg::SetValue(key, "Count", dword);
+    reg::CloseKey(key);
+    reg::CloseKey(reg::OpenKey(reg::CurrentUser(), "Software\\Other \"quoted\" key", true));
+    Put("Registry", "user.reg", ReadNative(reg::HiveFile(reg::Hive::kCurrentUser)));
+}
+
+void Images(const fs::path& scratch) {
+    for (const auto& [name, bytes] : ImageFiles()) {
+        Put("Image", name, bytes);
+        Put("Texture", name, bytes);
+    }
+    Put("Dib", "bmp24.bmp", tools::WriteBmp(Picture(), 24));
+    Put("Dib", "bmp32.bmp", tools::WriteBmp(Picture(), 32));
+    Put("Dib", "tga32-frames.tga", tools::WriteTga(Picture(4, 6), 32));
+    for (int bits : {8, 24, 32}) {
+        DibImage dib;
+        dib.Create(3, bits == 8 ? -2 : 2, bits);
+        Put("Dib", "packed" + std::to_string(bits) + ".dib", dib.Dib());
+    }
+
+    // A 24-bit picture with a key colour around a shape, as the window shape is made.
+    DibImage shape;
+    shape.Create(9, 7, 24);
+    for (int32_t y = 0; y < 7; ++y) {
+        uint8_t* row = DibRowAddress(shape.Dib(), y);
+        for (int32_t x = 0; x < 9; ++x) {
+            const bool inside = (x - 4) * (x - 4) + (y - 3) * (y - 3) <= 9;
+            row[3 * x] = inside ? 0x20 : 0xFF;
+            row[3 * x + 1] = inside ? 0x40 : 0x00;
+            row[3 * x + 2] = inside ? 0x60 : 0xFF;
+        }
+    }
+    SkinRegion region;
+    region.BuildFromDib(shape, 0x00FF00FFu);
+    const fs::path rgn = scratch / "Layout.rgn";
+    region.Save(Windows(rgn).c_str());
+    Put("Region", "Layout.rgn", ReadNative(rgn));
+}
+
+void Sounds() {
+    const Bytes samples = tools::Pcm16Bytes({0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f});
+    Put("Wav", "mono16.wav", tools::PcmWav(1, 22050, 16, samples));
+    Put("Wav", "stereo8-odd.wav", tools::PcmWav(2, 11025, 8, Bytes{1, 2, 3, 4, 5}));
+    tools::RiffBuilder extended;
+    extended.AddChunk("LIST", Bytes{'I', 'N', 'F', 'O'});
+    extended.AddChunk("fmt ", tools::ExtendedFormatBody(3, 1, 44100, 32, Bytes{9, 9}));
+    extended.AddChunk("fact", Bytes{1, 0, 0, 0});
+    extended.AddChunk("data", Bytes{0, 0, 128, 63});
+    Put("Wav", "float-extended.wav", extended.Build());
+}
+
+void Effects(const fs::path& source) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(source / "content/Shader")) {
+        const Bytes bytes = ReadNative(entry.path());
+        const std::string name = entry.path().filename().string();
+        Put("EffectSource", name, bytes);
+        EffectSource parsed;
+        SourceError error;
+        if (!ParseEffectSource(std::string(bytes.begin(), bytes.end()), parsed, error)) {
+            std::fprintf(stderr, "fuzz_seed_corpus: %s: %s\n", name.c_str(), error.message.c_str());
+            g_failed = true;
+            continue;
+        }
+        for (int level : parsed.levels) {
+            Put("Fxo", CompiledFileName(entry.path().stem().string(), level),
+                WriteFxo(EffectForLevel(parsed, level)));
+        }
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(source / "content/Language")) {
+        Put("TextTable", entry.path().filename().string(), ReadNative(entry.path()));
+    }
+    PutText("TextTable", "layout.txt",
+            "; layout\r\n9000 10 20 300 400\r\n9050 255 128 0\r\n/ comment\r\n9099 255 0 255\n"
+            "9100\tspaced text\r9101 -5 +7\n");
+}
+
+void CommandLines() {
+    const std::vector<std::vector<const char*>> lines = {
+        {"Pelagon.scr", "/s"},   {"/opt/Pelagon Saver/Pelagon", "/p", "12345"},
+        {"Pelagon", "/c:67890"}, {"Pelagon", "-t"},
+        {"Pelagon", "/a", "4"},  {"Pelagon"},
+    };
+    int index = 0;
+    for (const std::vector<const char*>& argv : lines) {
+        PutText("CommandLine", "line" + std::to_string(index++) + ".txt",
+                platform::JoinCommandLine(static_cast<int>(argv.size()), argv.data()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seed_corpus <output folder> <source folder>\n");
+        return 2;
+    }
+    g_output = argv[1];
+    const fs::path scratch = g_output / ".scratch";
+    fs::remove_all(g_output);
+    fs::create_directories(scratch);
+    Packages();
+    Settings(scratch);
+    Images(scratch);
+    Sounds();
+    Effects(argv[2]);
+    CommandLines();
+    fs::remove_all(scratch);
+    return g_failed ? 1 : 0;
+}
