@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xf::TextureFileOptions fitted;
     fitted.width = 16;
     fitted.height = 8;
-    fitted.format = xf::kFormatA8R8G8B8;
+    fitted.format = gfx::FmtA8R8G8B8;
     fitted.colorKey = 0xFF000000u;
     fitted.filter = xf::kFilterPoint;
     xf::ImageInfo info;
