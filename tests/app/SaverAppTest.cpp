@@ -11,6 +11,7 @@
 #include "platform/window/MessageQueue.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"
+#include "scene/Environment.h"
 #include "scene/World.h"
 #include "services/settings/UserSettings.h"
 #include "services/storage/ProgramFolders.h"
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,13 +67,9 @@ protected:
         g_showHelpOverlay = false;
         g_showStatus = false;
         g_settingsPanelOpen = false;
-        g_world.deviceObjectsCreated = false;
         g_world.freeCameraMode = false;
-        g_world.updateCount = 0;
-        g_world.renderCount = 0;
-        g_world.messageCount = 0;
-        g_world.sandPath.clear();
-        g_world.rockPath.clear();
+        g_world.wireframe = false;
+        std::fill(std::begin(g_world.keyDown), std::end(g_world.keyDown), 0);
     }
     void TearDown() override {
         g_runMode = Saver;
@@ -92,7 +91,7 @@ protected:
     ScopedTimeSource scope{clock};
 };
 
-TEST_F(SaverAppTest, FrameClearsToTheSaverColourAndShowsTheHelpOverlayAndStatusLines) {
+TEST_F(SaverAppTest, FrameClearsToTheWaterColourAndShowsTheHelpOverlayAndStatusLines) {
     WindowedSaverApp app(gfx::Backend::OpenGl);
     ASSERT_EQ(app.Create(nullptr), kOk);
     ASSERT_EQ(app.Step(), kOk);
@@ -101,7 +100,8 @@ TEST_F(SaverAppTest, FrameClearsToTheSaverColourAndShowsTheHelpOverlayAndStatusL
     std::vector<uint32_t> pixels = testing_support::ReadBackBuffer(app.GetDevice(), width, height);
     ASSERT_EQ(width, 640u);
     ASSERT_EQ(height, 480u);
-    const uint32_t clear = 0xFF000000u | kSaverClearColour;
+    // The world clears again, to its water colour, after the application's own clear.
+    const uint32_t clear = 0xFF000000u | (g_world.clearColor & 0xFFFFFFu);
     EXPECT_EQ(Pixel(pixels, width, 320, 240), clear);
     EXPECT_EQ(Pixel(pixels, width, 5, 5), clear);
 
@@ -251,10 +251,12 @@ TEST_F(SaverAppTest, ConfigurationModeCreatesUpdatesDrawsAndTellsNothingUnderwat
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->Draws().empty()); // F1 draws nothing without the world
     EXPECT_GT(device->CountCalls("Clear"), 0u);
-    EXPECT_FALSE(g_world.deviceObjectsCreated);
-    EXPECT_EQ(g_world.updateCount, 0);
-    EXPECT_EQ(g_world.renderCount, 0);
-    EXPECT_EQ(g_world.messageCount, 0);
+    EXPECT_EQ(g_world.GetDevice(), nullptr);
+    EXPECT_FALSE(g_world.wireframe); // the 'W' never reached the world
+    for (const gfx::RecordedCall& call : device->Calls()) {
+        // Nor did its frame: no clear to the water colour.
+        EXPECT_FALSE(call.name == "Clear" && call.args[2] == g_world.clearColor);
+    }
     SendMessage(app.MainWindow(), kWmClose, 0, 0);
     EXPECT_EQ(app.Run(), 0);
 }
@@ -266,12 +268,13 @@ TEST_F(SaverAppTest, DeviceCreationHandsTheUsersChoicesToTheWorldInFreeCameraMod
     g_userSettings.SetFlags(UserSettings::kGroupFocus, 0, true);
     WindowedSaverApp app(gfx::Backend::Null);
     ASSERT_EQ(app.Create(nullptr), kOk);
-    EXPECT_TRUE(g_world.deviceObjectsCreated);
+    EXPECT_EQ(g_world.GetDevice(), app.GetDevice());
     EXPECT_TRUE(g_world.freeCameraMode);
     EXPECT_FALSE(g_world.autoFocus);
     EXPECT_TRUE(g_world.groupOnlyFocus);
-    EXPECT_EQ(g_world.sandPath, "Scene\\Sand\\sand3.rsp");
-    EXPECT_EQ(g_world.rockPath, ""); // an empty name keeps the world's default
+    EXPECT_EQ(g_world.Surroundings().seabed.SandPath(), "Scene\\Sand\\sand3.rsp");
+    // An empty name keeps the world's default.
+    EXPECT_EQ(g_world.Surroundings().seabed.RockPath(), "scene\\rock\\rock.rsp");
     EXPECT_EQ(g_settingsWindow.CursorShape(), 3);
     EXPECT_EQ(app.ModeStatusText().rfind("Mode : tT PixelShader (", 0), 0u);
     // The options page's display modes, with the windowed combo of the hardware device.
@@ -291,9 +294,8 @@ TEST_F(SaverAppTest, DeviceCreationHandsTheUsersChoicesToTheWorldInFreeCameraMod
     EXPECT_EQ(g_settingsWindow.CursorShape(), 3);
 
     // Messages the application does not consume go on to the world.
-    const int before = g_world.messageCount;
     SendMessage(app.MainWindow(), kWmKeyDown, 'W', 0);
-    EXPECT_EQ(g_world.messageCount, before + 1);
+    EXPECT_TRUE(g_world.wireframe);
     SendMessage(app.MainWindow(), kWmClose, 0, 0);
     EXPECT_EQ(app.Run(), 0);
 }

@@ -2,6 +2,8 @@
 
 #include "services/device/EffectCache.h"
 
+#include <algorithm>
+
 using platform::HResult;
 using platform::gfx::Device;
 using platform::gfx::SurfaceDesc;
@@ -24,9 +26,30 @@ private:
 
 } // namespace
 
-void DeviceListenerLists::Add(DeviceEventListener* listener) {
+bool DeviceListenerLists::Contains(DeviceEventListener* listener) const {
+    const DeviceListener* created = listener;
+    return std::find(createDestroy_.begin(), createDestroy_.end(), created) != createDestroy_.end();
+}
+
+bool DeviceListenerLists::Add(DeviceEventListener* listener) {
+    if (Contains(listener)) {
+        return false;
+    }
     createDestroy_.push_back(listener);
     resetLost_.push_back(listener);
+    return true;
+}
+
+bool DeviceListenerLists::Remove(DeviceEventListener* listener) {
+    DeviceListener* created = listener;
+    DeviceResetListener* reset = listener;
+    const auto first = std::find(createDestroy_.begin(), createDestroy_.end(), created);
+    if (first == createDestroy_.end()) {
+        return false;
+    }
+    createDestroy_.erase(first);
+    resetLost_.erase(std::find(resetLost_.begin(), resetLost_.end(), reset));
+    return true;
 }
 
 HResult DeviceListenerLists::NotifyCreate(Device* device) {
@@ -61,18 +84,38 @@ HResult DeviceListenerLists::NotifyLost() {
     return outcome.Result();
 }
 
+namespace {
+// The program's registry while it exists (set by Instance, cleared by its destructor).
+DeviceListenerRegistry* g_programRegistry = nullptr;
+} // namespace
+
 DeviceListenerRegistry& DeviceListenerRegistry::Instance() {
     static DeviceListenerRegistry registry;
+    g_programRegistry = &registry;
     return registry;
 }
 
 DeviceListenerRegistry::DeviceListenerRegistry()
     : lists_(std::make_unique<DeviceListenerLists>()) {}
 
-DeviceListenerRegistry::~DeviceListenerRegistry() = default;
+DeviceListenerRegistry::~DeviceListenerRegistry() {
+    if (g_programRegistry == this) {
+        g_programRegistry = nullptr;
+    }
+}
+
+void DeviceListenerRegistry::Unregister(DeviceEventListener* listener) {
+    lists_->Remove(listener);
+}
+
+void DeviceListenerRegistry::Withdraw(DeviceEventListener* listener) {
+    if (g_programRegistry != nullptr) {
+        g_programRegistry->Unregister(listener);
+    }
+}
 
 void DeviceListenerRegistry::Register(DeviceEventListener* listener) {
-    if (!listener) {
+    if (!listener || lists_->Contains(listener)) {
         return;
     }
     if (device_) {

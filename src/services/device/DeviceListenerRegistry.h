@@ -11,7 +11,10 @@ class EffectCache;
 // sides of the same objects.
 class DeviceListenerLists {
 public:
-    void Add(DeviceEventListener* listener);
+    // Appends the listener; false (nothing changes) when it is in the lists already.
+    bool Add(DeviceEventListener* listener);
+    // Takes the listener out of both lists; false when it was not in them.
+    bool Remove(DeviceEventListener* listener);
     // Each calls every listener whatever the others return and gives 0 when none failed, else
     // the last failure in list order.
     platform::HResult NotifyCreate(platform::gfx::Device* device);
@@ -19,6 +22,7 @@ public:
     platform::HResult NotifyReset(platform::gfx::Device* device,
                                   const platform::gfx::SurfaceDesc* backBuffer);
     platform::HResult NotifyLost();
+    bool Contains(DeviceEventListener* listener) const;
     size_t Count() const { return createDestroy_.size(); }
 
 private:
@@ -27,9 +31,10 @@ private:
 };
 
 // Forwards the device's life to every registered owner of device memory. A listener
-// registered while a device exists is brought up to date at once (created, then reset).
-// Listeners are not owned and are never removed: they live until exit. The device is not
-// reference-counted by the registry. Main thread only.
+// registered while a device exists is brought up to date at once (created, then reset); a
+// listener already registered is not added again. Listeners are not owned: most live until
+// exit, and one destroyed before that takes itself out (Unregister, or Withdraw from the
+// program's registry). The device is not reference-counted by the registry. Main thread only.
 class DeviceListenerRegistry : public DeviceEventListener {
 public:
     static DeviceListenerRegistry& Instance();
@@ -40,6 +45,11 @@ public:
     DeviceListenerRegistry& operator=(const DeviceListenerRegistry&) = delete;
 
     void Register(DeviceEventListener* listener);
+    // Takes a listener out without calling it; nothing happens for one not registered.
+    void Unregister(DeviceEventListener* listener);
+    // Unregister from the program's registry (Instance) while it exists; after it was
+    // destroyed at exit this does nothing, so destructors of late statics may call it.
+    static void Withdraw(DeviceEventListener* listener);
     // The effect cache is registered the same way.
     void RegisterEffectCache(EffectCache* cache);
 

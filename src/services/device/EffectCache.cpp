@@ -36,12 +36,16 @@ platform::HResult EffectCache::OnCreateDevice(platform::gfx::Device*) {
     return platform::kOk;
 }
 
-platform::HResult EffectCache::OnDestroyDevice() {
-    pool_ = nullptr;
+void EffectCache::Clear() {
     for (auto& entry : effects_) {
         entry.second->Release();
     }
     effects_.clear();
+}
+
+platform::HResult EffectCache::OnDestroyDevice() {
+    pool_ = nullptr;
+    Clear();
     return platform::kOk;
 }
 

@@ -23,6 +23,9 @@ public:
     // Takes a reference to effect and releases the one it replaces.
     void Insert(const std::string& compiledName, platform::fx::Effect* effect);
 
+    // Releases every effect and forgets its name; the pool stays.
+    void Clear();
+
     void SetPool(platform::fx::EffectPool* pool) { pool_ = pool; }
     platform::fx::EffectPool* GetPool() const { return pool_; }
     size_t Count() const { return effects_.size(); }

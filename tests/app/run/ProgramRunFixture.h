@@ -31,7 +31,10 @@ using testing_support::WaitFor;
 
 constexpr const char* kWindowClass = "Trevik D3D Window";
 constexpr const char* kTitle = "Velmora Pelagon";
-constexpr uint32_t kClearColour = 0x5555FF;
+// The world's water colour, which every frame of the scene is cleared to.
+constexpr uint32_t kClearColour = 0x1939A0;
+// The application's own clear colour, seen where no world draws (the configuration window).
+constexpr uint32_t kEmptySceneColour = 0x5555FF;
 constexpr uint32_t kVkF1 = 0x70;
 
 // Seconds a step may take under the sanitizers on a software renderer.
@@ -74,8 +77,9 @@ protected:
     }
 
     // The window's size once it has stopped changing (a full-screen window grows after it
-    // shows) and its middle shows the clear colour.
-    static bool WaitForSettledWindow(Hwnd window, int32_t& width, int32_t& height) {
+    // shows) and its middle shows the colour.
+    static bool WaitForSettledWindow(Hwnd window, int32_t& width, int32_t& height,
+                                     uint32_t colour) {
         int32_t lastWidth = -1;
         int32_t lastHeight = -1;
         return WaitFor(kStartSeconds, [&] {
@@ -83,7 +87,7 @@ protected:
                 return false;
             }
             const bool settled = width == lastWidth && height == lastHeight &&
-                                 PixelAt(window, width / 2, height / 2) == kClearColour;
+                                 PixelAt(window, width / 2, height / 2) == colour;
             lastWidth = width;
             lastHeight = height;
             if (!settled) {
@@ -93,10 +97,11 @@ protected:
         });
     }
 
-    // The program's window once it shows and draws; kNoWindow when it does not.
-    static Hwnd WaitForDrawingWindow(ChildProcess& child, int32_t& width, int32_t& height) {
+    // The program's window once it shows and draws the colour; kNoWindow when it does not.
+    static Hwnd WaitForDrawingWindow(ChildProcess& child, int32_t& width, int32_t& height,
+                                     uint32_t colour = kClearColour) {
         const Hwnd window = WaitForWindow(child);
-        if (window == kNoWindow || !WaitForSettledWindow(window, width, height)) {
+        if (window == kNoWindow || !WaitForSettledWindow(window, width, height, colour)) {
             ADD_FAILURE() << "no drawing window; exit code " << child.ExitCode();
             return kNoWindow;
         }

@@ -73,7 +73,7 @@ TEST_F(ProgramRunTest, ConfigurationWindowOpensWithoutTheSceneAndClosesWithEscap
     auto saver = Start({"/c"});
     int32_t width = 0;
     int32_t height = 0;
-    const Hwnd window = WaitForDrawingWindow(*saver, width, height);
+    const Hwnd window = WaitForDrawingWindow(*saver, width, height, kEmptySceneColour);
     ASSERT_NE(window, kNoWindow);
     EXPECT_TRUE(CloseWithEscape(*saver, window));
 }

@@ -1,0 +1,5 @@
+#include "creatures/DolphinTouchEvent.h"
+
+void DolphinTouchEvent::ReactToTouch() {}
+
+void DolphinTouchEvent::EndReaction() {}

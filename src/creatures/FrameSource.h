@@ -1,0 +1,21 @@
+#pragma once
+
+#include "services/math/Matrix4.h"
+
+// A frame that behaviours and requests read a target placement from: a matrix owned by the
+// source or living elsewhere. Held by SharedHandle.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    virtual const Matrix4* GetMatrix() const = 0;
+};
+
+// A frame source with its own copy of a matrix.
+class FixedFrame : public FrameSource {
+public:
+    explicit FixedFrame(const Matrix4& matrix) : matrix_(matrix) {}
+    const Matrix4* GetMatrix() const override { return &matrix_; }
+
+private:
+    Matrix4 matrix_;
+};

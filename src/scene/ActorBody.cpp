@@ -1,0 +1,3 @@
+#include "scene/ActorBody.h"
+
+ActorBody::ActorBody(Matrix4* worldMatrixOfEntity) : worldMatrix(worldMatrixOfEntity) {}

@@ -1,0 +1,5 @@
+#include "scene/CausticsOverlay.h"
+
+platform::HResult CausticsOverlay::Render(platform::gfx::Device* device) {
+    return platform::kOk;
+}
