@@ -5,4 +5,8 @@ foreach(src IN LISTS bench_sources)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE pelagon_tools pelagon_core benchmark::benchmark)
     pelagon_block_platform_headers(bench_${name})
+    # Benchmarks that run on the installation find this build's program folder by default.
+    target_compile_definitions(bench_${name} PRIVATE
+        PELAGON_PROGRAM_FOLDER_DEFAULT="${PELAGON_PROGRAM_FOLDER}")
+    add_dependencies(bench_${name} installation)
 endforeach()

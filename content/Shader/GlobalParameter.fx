@@ -6,7 +6,8 @@ levels 0, 1, 2;
 // Fog: (0.2, 0.6, 1.0, 0.0) weights, and start, end, 1 / start, 1 / (end - start).
 shared float4 g_vFogParam = {0.2, 0.6, 1.0, 0.0};
 shared float4 g_vFogDist = {1200.0, 1900.0, 0.00083333335, 0.0014285714};
-shared float3 g_vFogColor = {0.627451, 0.223529, 0.098039};
+// The world's water colour 0x001939A0 as red, green, blue.
+shared float3 g_vFogColor = {0.098039, 0.223529, 0.627451};
 
 // Light: intensity, colours and the direction towards the light.
 shared float g_fLightIntensity = 0.6;

@@ -77,6 +77,7 @@ World::World() {
     environment_ = std::make_unique<Environment>(this);
 
     DeviceListenerRegistry::Instance().Register(touchHand_.get());
+    previousSeabed_ = g_seabed;
     g_seabed = &environment_->seabed;
     clearColor = kDefaultClearColor;
 
@@ -104,7 +105,7 @@ World::World() {
 
 World::~World() {
     if (g_seabed == &environment_->seabed) {
-        g_seabed = nullptr;
+        g_seabed = previousSeabed_;
     }
 }
 

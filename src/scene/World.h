@@ -13,6 +13,7 @@ class FishPopulation;
 class GroupDirector;
 class SceneCamera;
 class SceneGraph;
+class Seabed;
 class SchoolEvent;
 class TouchHand;
 
@@ -139,6 +140,8 @@ private:
     std::unique_ptr<FishPopulation> fishPopulation_;
     platform::gfx::Device* device_ = nullptr;
     bool configLoaded_ = false;
+    // The seabed pointer before this world set its own, given back at its destruction.
+    Seabed* previousSeabed_ = nullptr;
     // A mouse move came after the last left-button press (the release is then no click).
     bool mouseMoved_ = false;
 };

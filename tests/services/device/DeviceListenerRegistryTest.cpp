@@ -91,6 +91,33 @@ TEST_F(RegistryTest, LateListenerIsCreatedAndResetWithTheStoredDescription) {
     EXPECT_EQ(log_, (std::vector<std::string>{"a.lost", "b.lost"})) << "appended in order";
 }
 
+TEST_F(RegistryTest, AListenerIsRegisteredOnceAndCanLeave) {
+    RecordingListener a("a", &log_);
+    RecordingListener b("b", &log_);
+    registry_.Register(&a);
+    registry_.Register(&b);
+    registry_.Register(&a);
+    EXPECT_EQ(registry_.Count(), 2u);
+    registry_.Unregister(&a);
+    registry_.Unregister(&a); // not registered any more: nothing happens
+    EXPECT_EQ(registry_.Count(), 1u);
+    registry_.OnCreateDevice(device_);
+    registry_.OnLostDevice();
+    EXPECT_EQ(log_, (std::vector<std::string>{"b.create", "b.lost"}));
+}
+
+TEST_F(RegistryTest, AListenerDestroyedEarlyWithdrawsFromTheProgramsRegistry) {
+    DeviceListenerRegistry& program = DeviceListenerRegistry::Instance();
+    const size_t before = program.Count();
+    {
+        RecordingListener early("early", &log_);
+        program.Register(&early);
+        EXPECT_EQ(program.Count(), before + 1);
+        DeviceListenerRegistry::Withdraw(&early);
+    }
+    EXPECT_EQ(program.Count(), before);
+}
+
 TEST_F(RegistryTest, AfterDestructionRegistrationIsNotReplayed) {
     registry_.OnCreateDevice(device_);
     registry_.OnDestroyDevice();

@@ -1,0 +1,170 @@
+// The frame time of the default scene: the world on the OpenGL device in a hidden 1280 x 720
+// window, run from the generated installation with the default user settings, as the saver
+// runs it (the world's update, then a frame cleared, drawn by the world and presented). The
+// frame clock runs on an injected time source that moves 1/60 s a frame, so the scene's pacing
+// never sleeps and the figure is the work of a frame alone. 120 frames warm up first.
+//
+// Counters: mean_ms and p95_ms, the mean and 95th-percentile wall-clock time of a frame.
+//
+// Needs a display; without one it reports the skip. Headless:
+//   cmake --preset run && cmake --build --preset run --target bench_SceneFrame
+//   xvfb-run -a build/run/bench_SceneFrame
+// (under Xvfb this measures Mesa's software renderer, llvmpipe).
+
+#include "platform/base/Clock.h"
+#include "platform/files/Files.h"
+#include "platform/gfx/Direct3D.h"
+#include "scene/World.h"
+#include "services/core/FrameClock.h"
+#include "services/settings/UserSettings.h"
+#include "services/storage/ProgramFolders.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#ifndef PELAGON_PROGRAM_FOLDER_DEFAULT
+#define PELAGON_PROGRAM_FOLDER_DEFAULT ""
+#endif
+
+namespace {
+
+using namespace platform;
+using namespace platform::gfx;
+
+constexpr uint32_t kWidth = 1280;
+constexpr uint32_t kHeight = 720;
+constexpr int kWarmUpFrames = 120;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+// The application's own clear before the world draws.
+constexpr uint32_t kAppClearColor = 0x005555FFu;
+
+// The program folder: PELAGON_PROGRAM_FOLDER, else the installation of this build.
+std::string ProgramFolder() {
+    const char* folder = std::getenv("PELAGON_PROGRAM_FOLDER");
+    return folder != nullptr ? folder : PELAGON_PROGRAM_FOLDER_DEFAULT;
+}
+
+// The world on its device, set up as the application's device creation leaves it.
+struct SceneFrame {
+    Direct3D* d3d = nullptr;
+    Device* device = nullptr;
+    SurfaceDesc backBuffer;
+    const char* error = nullptr;
+
+    bool Make(World& world) {
+        const std::string folder = files::ToWindowsPath(ProgramFolder());
+        if (folder.empty() || !files::SetCurrentDirectory(folder)) {
+            error = "no installation (set PELAGON_PROGRAM_FOLDER)";
+            return false;
+        }
+        g_programFolder.Set((folder + "\\").c_str());
+        g_userSettings.SetDefaults();
+        d3d = Direct3DCreate(Backend::OpenGl);
+        if (d3d == nullptr) {
+            error = "no display with OpenGL (run under xvfb-run -a)";
+            return false;
+        }
+        PresentParameters pp;
+        pp.windowed = true;
+        pp.backBufferWidth = kWidth;
+        pp.backBufferHeight = kHeight;
+        pp.backBufferFormat = FmtA8R8G8B8;
+        pp.enableAutoDepthStencil = true;
+        pp.autoDepthStencilFormat = FmtD24S8;
+        pp.presentationInterval = PresentIntervalImmediate;
+        if (Failed(d3d->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp,
+                                     &device))) {
+            error = "the OpenGL device could not be created";
+            return false;
+        }
+        backBuffer.width = kWidth;
+        backBuffer.height = kHeight;
+        backBuffer.format = FmtA8R8G8B8;
+        if (Failed(world.CreateDeviceObjects(device, backBuffer, 2)) ||
+            Failed(world.ResetDeviceObjects(device, backBuffer))) {
+            error = "the world's device objects could not be made";
+            return false;
+        }
+        world.SetFreeCameraMode(true);
+        world.groupOnlyFocus = g_userSettings.HasFlags(UserSettings::kGroupFocus, 0);
+        world.SetAutoFocus(g_userSettings.HasFlags(UserSettings::kAutoFocus, 0));
+        if (g_userSettings.sandFile[0] != '\0') {
+            world.LoadSand(g_userSettings.sandFile);
+        }
+        if (g_userSettings.rockFile[0] != '\0') {
+            world.LoadRock(g_userSettings.rockFile);
+        }
+        return true;
+    }
+
+    void Release(World& world) {
+        if (device != nullptr) {
+            world.LoseDeviceObjects();
+            world.DestroyDeviceObjects();
+            device->Release();
+        }
+        if (d3d != nullptr) {
+            d3d->Release();
+        }
+    }
+
+    bool Frame(World& world, ManualTimeSource& clock) {
+        clock.Advance(kFrameSeconds);
+        bool ok = Succeeded(world.UpdateFrame(static_cast<float>(kFrameSeconds)));
+        ok = Succeeded(
+                 device->Clear(0, nullptr, ClearTarget | ClearZBuffer, kAppClearColor, 1.0f, 0)) &&
+             ok;
+        ok = Succeeded(device->BeginScene()) && ok;
+        ok = Succeeded(world.RenderFrame(device)) && ok;
+        ok = Succeeded(device->EndScene()) && ok;
+        return Succeeded(device->Present(nullptr, nullptr, nullptr, nullptr)) && ok;
+    }
+};
+
+void BM_SceneFrame(benchmark::State& state) {
+    ManualTimeSource clock;
+    ScopedTimeSource scope(clock);
+    FrameClock::Instance().ReinitialiseForTest();
+    World world;
+    SceneFrame scene;
+    if (!scene.Make(world)) {
+        state.SkipWithError(scene.error);
+        scene.Release(world);
+        return;
+    }
+    bool ok = true;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        ok = scene.Frame(world, clock) && ok;
+    }
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ok = scene.Frame(world, clock) && ok;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        seconds.push_back(took.count());
+    }
+    scene.Release(world);
+    if (!ok) {
+        state.SkipWithError("a frame failed");
+        return;
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const double mean =
+        std::accumulate(seconds.begin(), seconds.end(), 0.0) / static_cast<double>(seconds.size());
+    const size_t p95 = std::min(seconds.size() - 1, (seconds.size() * 95) / 100);
+    state.counters["mean_ms"] = mean * 1000.0;
+    state.counters["p95_ms"] = seconds[p95] * 1000.0;
+}
+
+BENCHMARK(BM_SceneFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
