@@ -1,5 +1,7 @@
 #include "creatures/GroupDirector.h"
 #include "platform/gfx/Constants.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/window/Window.h"
 #include "scene/Environment.h"
 #include "scene/ModelEntity.h"
 #include "scene/SceneCamera.h"
@@ -258,6 +260,31 @@ TEST_F(WorldTest, WheelZoomsAndLeftDragOrbitsOnlyWithTheFreeCamera) {
     EXPECT_GE(world().focusTimer.duration, 30.0);
     EXPECT_LE(world().focusTimer.duration, 50.0);
     EXPECT_EQ(world().focusTimer.elapsed, 0.0);
+}
+
+TEST_F(WorldTest, MousePositionsAreTakenInBackBufferPixels) {
+    // A window of twice the back buffer's size shows it stretched (as full screen does): a
+    // drag of 100 window pixels is one of 50 back-buffer pixels.
+    WindowClass windowClass;
+    windowClass.name = "WorldTestStretched";
+    windowClass.proc = [](Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam) {
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    };
+    RegisterWindowClass(windowClass);
+    const Hwnd window =
+        CreateWindow("WorldTestStretched", "Stretched", 0x90000000u, 0, 0, 640, 480, kNoWindow);
+    ASSERT_NE(window, kNoWindow);
+    world().SetFreeCameraMode(true);
+    SceneCamera& camera = world().Camera();
+    const Vector3 forward = camera.Forward();
+    clock_.Advance(2.0);
+    Frame(false);
+    world().HandleMessage(window, kWmMouseMove, OrbitCamera::kLeftButton, MakeLParam(100, 100));
+    Frame(false);
+    world().HandleMessage(window, kWmMouseMove, OrbitCamera::kLeftButton, MakeLParam(200, 100));
+    EXPECT_NEAR(std::acos(Dot(forward, camera.Forward())), 0.25f, 1e-3f);
+    DestroyWindow(window);
+    UnregisterWindowClass("WorldTestStretched");
 }
 
 TEST_F(WorldTest, AClickOnEmptyWaterGivesTheFocusBackToTheGroup) {
