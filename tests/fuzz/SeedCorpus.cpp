@@ -8,9 +8,12 @@
 #include "lib/ImageWriter.h"
 #include "lib/PackageWriter.h"
 #include "lib/WavWriter.h"
+#include "lib/XWriter.h"
+#include "models/AttributeTemplates.h"
 #include "platform/base/ProcessCommandLine.h"
 #include "platform/files/Files.h"
 #include "platform/registry/Registry.h"
+#include "platform/xfile/StandardTemplates.h"
 #include "services/imaging/DibImage.h"
 #include "services/imaging/SkinRegion.h"
 #include "services/settings/ConfigXml.h"
@@ -230,6 +233,87 @@ void Effects(const fs::path& source) {
             "9100\tspaced text\r9101 -5 +7\n");
 }
 
+void PutX(const std::string& name, tools::XWriter& writer) {
+    std::string text;
+    if (!writer.Text(&text)) {
+        std::fprintf(stderr, "fuzz_seed_corpus: %s: %s\n", name.c_str(), writer.error().c_str());
+        g_failed = true;
+        return;
+    }
+    PutText("XFile", name, text);
+}
+
+void XFiles() {
+    namespace xf = platform::xfile;
+    using tools::XValues;
+    XValues identity;
+    identity.Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    {
+        // A frame tree with a textured, lit mesh and an animation of one of its frames.
+        tools::XWriter writer;
+        XValues header;
+        header.Word(1).Word(0).Dword(1);
+        writer.Add(xf::kTemplateHeader, header);
+        XValues material;
+        material.Floats({1.0f, 0.9f, 0.8f, 1.0f, 12.5f, 0.1f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f});
+        tools::XNode skin = writer.Add(xf::kTemplateMaterial, "Skin", material);
+        XValues texture;
+        texture.String("skin-d.tga");
+        skin.Add(xf::kTemplateTextureFilename, texture);
+        tools::XNode root = writer.Add(xf::kTemplateFrame, "Scene_Root");
+        root.Add(xf::kTemplateFrameTransformMatrix, identity);
+        tools::XNode s01 = root.Add(xf::kTemplateFrame, "S01");
+        s01.Add(xf::kTemplateFrameTransformMatrix, identity);
+        XValues mesh;
+        mesh.Dword(3)
+            .Floats({-1, 0, 0, 1, 0, 0, 0, 1, 0})
+            .Dword(1)
+            .Dword(3)
+            .Dword(0)
+            .Dword(1)
+            .Dword(2);
+        tools::XNode body = s01.Add(xf::kTemplateMesh, "Body", mesh);
+        XValues normals;
+        normals.Dword(1).Floats({0, 0, 1}).Dword(1).Dword(3).Dword(0).Dword(0).Dword(0);
+        body.Add(xf::kTemplateMeshNormals, normals);
+        XValues coords;
+        coords.Dword(3).Floats({0, 0, 1, 0, 0.5f, 1});
+        body.Add(xf::kTemplateMeshTextureCoords, coords);
+        XValues materials;
+        materials.Dword(1).Dword(1).Dword(0);
+        body.Add(xf::kTemplateMeshMaterialList, materials).Reference("Skin");
+        tools::XNode set = writer.Add(xf::kTemplateAnimationSet, "A");
+        tools::XNode animation = set.Add(xf::kTemplateAnimation);
+        animation.Reference("S01");
+        XValues keys;
+        keys.Dword(2).Dword(2).Dword(0).Dword(3).Floats({0, 0, 0}).Dword(4800).Dword(3).Floats(
+            {0, 0, 2.5f});
+        animation.Add(xf::kTemplateAnimationKey, keys);
+        PutX("frames-mesh-animation.x", writer);
+    }
+    {
+        // A fish's attribute file: its parameters and a packed animation block, the program's
+        // own templates declared in the file.
+        tools::XWriter writer;
+        if (!writer.RegisterTemplates(kAttributeTemplates, kAttributeTemplatesSize)) {
+            g_failed = true;
+            return;
+        }
+        writer.Declare({kTemplateFishAtt2, kTemplateBinaryAnimationBlock});
+        tools::ParameterBlock parameters;
+        parameters.SetFloat(4, 0.5f);
+        parameters.SetByte(140, 1);
+        writer.Add(kTemplateFishAtt2, "Att", parameters.Values());
+        tools::PackedKey first;
+        tools::PackedKey second;
+        second.time = 4800;
+        second.rotation[1] = 0.7071f;
+        writer.Add(kTemplateBinaryAnimationBlock, "swim",
+                   tools::BinaryAnimationBlockValues({{"A", {{"S01", {first, second}}}}}));
+        PutX("attributes.x", writer);
+    }
+}
+
 void CommandLines() {
     const std::vector<std::vector<const char*>> lines = {
         {"Pelagon.scr", "/s"},   {"/opt/Pelagon Saver/Pelagon", "/p", "12345"},
@@ -260,6 +344,7 @@ int main(int argc, char** argv) {
     Sounds();
     Effects(argv[2]);
     CommandLines();
+    XFiles();
     fs::remove_all(scratch);
     return g_failed ? 1 : 0;
 }
