@@ -3,7 +3,7 @@
 #include "models/AttributeTemplates.h"
 #include "models/ControlFactory.h"
 #include "models/XFileReader.h"
-#include "platform/xfile/ByteReader.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/xfile/XFileFormat.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 
 // A BString: a DWORD count, then that many characters, the text running to the first NUL among
 // them. The reader continues after the counted characters. False when they run past the end.
-bool ReadBString(xf::ByteReader& reader, std::string* text) {
+bool ReadBString(platform::ByteReader& reader, std::string* text) {
     const uint32_t count = reader.U32();
     const uint8_t* bytes = reader.Bytes(count);
     if (!reader.ok()) {
@@ -28,7 +28,7 @@ bool ReadBString(xf::ByteReader& reader, std::string* text) {
     return true;
 }
 
-bool ReadBStrings(xf::ByteReader& reader, uint32_t count, std::vector<std::string>* strings) {
+bool ReadBStrings(platform::ByteReader& reader, uint32_t count, std::vector<std::string>* strings) {
     for (uint32_t i = 0; i < count; ++i) {
         std::string text;
         if (!ReadBString(reader, &text)) {
@@ -46,7 +46,7 @@ template <class Read> bool WithData(XFileData& object, Read read) {
     if (platform::Failed(object.Lock(&size, &data))) {
         return false;
     }
-    xf::ByteReader reader(data, size);
+    platform::ByteReader reader(data, size);
     const bool ok = read(reader);
     object.Unlock();
     return ok;
@@ -138,7 +138,7 @@ bool FishAttributes::ReadAnimationControl(XFileData& object) {
         const xf::Guid& type = child->GetType();
         if (type == kTemplateBStringList) {
             std::vector<std::string> names;
-            if (!WithData(*child, [&](xf::ByteReader& reader) {
+            if (!WithData(*child, [&](platform::ByteReader& reader) {
                     const uint32_t count = reader.U32();
                     return reader.ok() && ReadBStrings(reader, count, &names);
                 })) {
@@ -148,7 +148,7 @@ bool FishAttributes::ReadAnimationControl(XFileData& object) {
         } else if (type == kTemplateBStringList2) {
             std::vector<std::string> first;
             std::vector<std::string> second;
-            if (!WithData(*child, [&](xf::ByteReader& reader) {
+            if (!WithData(*child, [&](platform::ByteReader& reader) {
                     const uint32_t count = reader.U32();
                     return reader.ok() && ReadBStrings(reader, count, &first) &&
                            ReadBStrings(reader, count, &second);

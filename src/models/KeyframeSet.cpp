@@ -1,7 +1,7 @@
 #include "models/KeyframeSet.h"
 
 #include "models/XFileReader.h"
-#include "platform/xfile/ByteReader.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/xfile/StandardTemplates.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ void KeyframeSet::AddTrack(const SmartPtr<KeyframeTrack>& track) {
     duration_ = secondsPerTick_ * lastKeyTime_;
 }
 
-bool KeyframeSet::ReadBinary(xf::ByteReader& reader) {
+bool KeyframeSet::ReadBinary(platform::ByteReader& reader) {
     lastKeyTime_ = 0;
     duration_ = 0.0;
     const char* name = reader.CString();
@@ -82,7 +82,7 @@ bool KeyframeSet::ReadXAnimationSet(XFileData& set) {
 }
 
 bool ReadBinaryAnimationBlock(const void* data, size_t size, KeyframeSetList& sets) {
-    xf::ByteReader reader(data, size);
+    platform::ByteReader reader(data, size);
     reader.U32(); // Count: the payload is read by its own counts.
     const uint32_t setCount = reader.U32();
     if (!reader.ok()) {

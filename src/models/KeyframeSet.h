@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::xfile {
+namespace platform {
 class ByteReader;
 }
 class XFileData;
@@ -39,7 +39,7 @@ public:
     // and the tracks (KeyframeTrack::ReadBinary), a later track of a frame replacing an earlier
     // one. False when the record runs past the reader's end; the set then holds the tracks read
     // before the break.
-    bool ReadBinary(platform::xfile::ByteReader& reader);
+    bool ReadBinary(platform::ByteReader& reader);
 
     // Reads a standard .x AnimationSet object: its name, and a track from every Animation child
     // that has at least two children of its own (KeyframeTrack::ReadXAnimation), a later track

@@ -2,7 +2,7 @@
 
 #include "models/AttributeTemplates.h"
 #include "models/XFileReader.h"
-#include "platform/xfile/ByteReader.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/xfile/StandardTemplates.h"
 #include "services/math/Matrix4.h"
 
@@ -26,7 +26,7 @@ Vector3 Lerp(const Vector3& a, const Vector3& b, float f) {
 
 // Copies count packed keys at the reader into keys; false (keys untouched) when they run past
 // its end.
-bool ReadPackedKeys(xf::ByteReader& reader, uint32_t count, std::vector<SRTKey>* keys) {
+bool ReadPackedKeys(platform::ByteReader& reader, uint32_t count, std::vector<SRTKey>* keys) {
     const uint8_t* bytes = reader.Bytes(static_cast<size_t>(count) * kKeyBytes);
     if (bytes == nullptr) {
         return false;
@@ -67,7 +67,7 @@ uint32_t ValuesNeeded(uint32_t keyType) {
 // than its type needs; the keys before it stay.
 bool MergeAnimationKey(const void* data, size_t size, std::map<uint32_t, SrtTransform>& merged,
                        std::vector<SRTKey>& matrixKeys, bool* hadMatrixKeys) {
-    xf::ByteReader reader(data, size);
+    platform::ByteReader reader(data, size);
     const uint32_t keyType = reader.U32();
     const uint32_t keyCount = reader.U32();
     if (!reader.ok()) {
@@ -114,7 +114,7 @@ bool MergeAnimationKey(const void* data, size_t size, std::map<uint32_t, SrtTran
 
 // Reads an SRTKeys object's data: a DWORD count, then that many keys.
 bool ReadSrtKeys(const void* data, size_t size, std::vector<SRTKey>* keys) {
-    xf::ByteReader reader(data, size);
+    platform::ByteReader reader(data, size);
     const uint32_t count = reader.U32();
     return reader.ok() && ReadPackedKeys(reader, count, keys);
 }
@@ -147,7 +147,7 @@ bool KeyframeTrack::Sample(SrtTransform& out, double ticks) const {
     return true;
 }
 
-bool KeyframeTrack::ReadBinary(xf::ByteReader& reader) {
+bool KeyframeTrack::ReadBinary(platform::ByteReader& reader) {
     const char* name = reader.CString();
     const uint32_t count = reader.U32();
     std::vector<SRTKey> keys;

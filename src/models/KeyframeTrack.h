@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::xfile {
+namespace platform {
 class ByteReader;
 }
 class XFileData;
@@ -31,7 +31,7 @@ public:
     // Reads a packed track at the reader: the NUL-terminated frame name, a DWORD key count and
     // that many 44-byte keys. False when the record runs past the reader's end; the track then
     // keeps what it held before.
-    bool ReadBinary(platform::xfile::ByteReader& reader);
+    bool ReadBinary(platform::ByteReader& reader);
 
     // Reads a standard .x Animation object's children in order: a reference to a frame names the
     // track; AnimationKey objects of types 0 (rotation, stored w x y z, kept as x y z -w), 1

@@ -233,14 +233,18 @@ void Effects(const fs::path& source) {
             "9100\tspaced text\r9101 -5 +7\n");
 }
 
-void PutX(const std::string& name, tools::XWriter& writer) {
+void PutX(const std::string& target, const std::string& name, tools::XWriter& writer) {
     std::string text;
     if (!writer.Text(&text)) {
         std::fprintf(stderr, "fuzz_seed_corpus: %s: %s\n", name.c_str(), writer.error().c_str());
         g_failed = true;
         return;
     }
-    PutText("XFile", name, text);
+    PutText(target, name, text);
+}
+
+void PutX(const std::string& name, tools::XWriter& writer) {
+    PutX("XFile", name, writer);
 }
 
 void XFiles() {
@@ -327,6 +331,61 @@ void CommandLines() {
     }
 }
 
+// The program's own .x data: an attribute entry, frames with standard and packed animations,
+// and a packed block's bytes as they are locked.
+void ModelData() {
+    const std::vector<tools::PackedSet> sets = {
+        {"swim", {{"S01", {{0}, {2400}, {4800}}}, {"S02", {{0}}}}},
+        {"turn", {{"Scene_Root", {{480}}}}},
+    };
+    tools::XWriter att;
+    att.RegisterTemplates(kAttributeTemplates, kAttributeTemplatesSize);
+    tools::ParameterBlock block;
+    block.SetFloat(4, 0.5f);
+    block.SetByte(140, 1);
+    att.Add(kTemplateFishAtt2, block.Values());
+    const float wave[15] = {0, -1, 2, 0.5f, 14, 1.8f};
+    att.Add(kTemplateSubDeformer, "ta")
+        .Add(kTemplateBoxWaveControl, tools::XValues().Raw(wave, 60));
+    const uint32_t hinge[30] = {0, 0x3F000000u};
+    att.Add(kTemplateSubDeformer, "pel")
+        .Add(kTemplateHingeControl, tools::XValues().Raw(hinge, 72));
+    att.Add(kTemplateSubDeformer, "per")
+        .Add(kTemplateHingeControl1, tools::XValues().Raw(hinge, 120));
+    att.Add(kTemplateSubDeformer, "xx").Add(kTemplateMorphControl, tools::XValues().Raw(hinge, 40));
+    att.Add(kTemplateSubDeformer, "ey");
+    tools::XNode lists = att.Add(kTemplateAnimationControl);
+    lists.Add(kTemplateBStringList, tools::XValues().Dword(2).BString("A").BString("Bx"));
+    lists.Add(kTemplateBStringList2, tools::XValues().Dword(1).BString("A").BString("B"));
+    PutX("ModelData", "fish.att", att);
+
+    namespace xf = platform::xfile;
+    tools::XWriter x;
+    x.RegisterTemplates(kAttributeTemplates, kAttributeTemplatesSize);
+    x.Declare({kTemplateBinaryAnimationBlock, kTemplateSRTKeys});
+    const float moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 2, 1};
+    tools::XNode root = x.Add(xf::kTemplateFrame, "Scene_Root");
+    root.Add(xf::kTemplateFrameTransformMatrix, tools::XValues().Floats(moved, 16));
+    root.Add(xf::kTemplateFrame, "S01")
+        .Add(xf::kTemplateFrameTransformMatrix, tools::XValues().Floats(moved, 16));
+    tools::XNode animation = x.Add(xf::kTemplateAnimationSet, "idle").Add(xf::kTemplateAnimation);
+    animation.Reference("S01");
+    tools::XValues rotations;
+    rotations.Dword(0).Dword(2).Dword(0).Dword(4).Floats({1, 0, 0, 0});
+    rotations.Dword(4800).Dword(4).Floats({0, 0, 1, 0});
+    animation.Add(xf::kTemplateAnimationKey, rotations);
+    tools::XValues positions;
+    positions.Dword(2).Dword(1).Dword(0).Dword(3).Floats({1, 2, 3});
+    animation.Add(xf::kTemplateAnimationKey, positions);
+    x.Add(kTemplateBinaryAnimationBlock, "anims", tools::BinaryAnimationBlockValues(sets));
+    PutX("ModelData", "model.x", x);
+
+    Bytes packed(4, 0);
+    const Bytes payload = tools::PackKeySets(sets);
+    packed.insert(packed.end(), payload.begin(), payload.end());
+    Put("AnimationBlock", "two-sets.bin", packed);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -345,6 +404,7 @@ int main(int argc, char** argv) {
     Effects(argv[2]);
     CommandLines();
     XFiles();
+    ModelData();
     fs::remove_all(scratch);
     return g_failed ? 1 : 0;
 }

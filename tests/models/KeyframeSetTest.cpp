@@ -2,7 +2,7 @@
 
 #include "ModelTestSupport.h"
 #include "lib/XWriter.h"
-#include "platform/xfile/ByteReader.h"
+#include "platform/base/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
