@@ -1,155 +1,48 @@
-// Frames of N textured, lit meshes on the OpenGL device: one Clear, N indexed draws (each with
-// its own world matrix) and one Present per iteration, through the fixed-function stage
-// (a directional light, a material, texture stage 0 MODULATE of texture and lit colour) and
-// through a GLSL vertex and pixel shader pair doing the same.
+// Frames of N lit, textured spheres on the OpenGL device, the device half of a pair whose other
+// half (RawGlDraw) does the same work in raw OpenGL. A frame is one Clear, N indexed draws of
+// the 825-vertex sphere (each with its own world matrix) and one Present, into a shown
+// 1280 x 720 window that presents without waiting for the vertical retrace:
+//   EmptyFrame            Clear and Present only: the device's frame floor.
+//   FixedFunctionFrame/N  through the fixed-function stage: a directional light, a material,
+//                         texture stage 0 MODULATE of texture and lit colour; SetTransform of
+//                         the world matrix before each draw.
+//   GlslFrame/N           through a GLSL pair doing the same; SetFloats of the world matrix
+//                         before each draw (the work RawGlDraw's frames do).
 //
-// Counters: frame_time (seconds per frame) and draws (draws per second), both over real time,
-// since the GL driver works on its own threads. The back buffer is 640 x 480 and presents
-// without waiting for the vertical retrace.
+// The figure to read is CPU: the main thread's CPU time per frame (Mesa's software renderer
+// rasterises on threads of its own; Time is the wall clock). Every case runs in a fresh process.
+// PELAGON_GL_OFFSCREEN=1 in the environment makes the device draw through its offscreen back
+// buffer and blit it at Present.
 //
 // Needs a display; without one it reports the skip. Headless:
-//   cmake --preset run && cmake --build build/run --target bench_DeviceDraw
-//   xvfb-run -a build/run/bench_DeviceDraw
+//   cmake --preset run && cmake --build --preset run -j 6
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/run/bench_DeviceDraw
 // (under Xvfb this measures Mesa's software renderer, llvmpipe).
 
+#include "FrameBench.h"
+#include "SphereScene.h"
 #include "platform/gfx/Direct3D.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/window/Window.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace platform;
 using namespace platform::gfx;
+using namespace sphere_scene;
 
-constexpr uint32_t kWidth = 640;
-constexpr uint32_t kHeight = 480;
-constexpr uint32_t kClearColor = 0xFF102040;
-constexpr uint32_t kRings = 24;    // Latitude bands of the sphere.
-constexpr uint32_t kSegments = 32; // Longitude segments of the sphere.
-constexpr uint32_t kTextureSide = 256;
-constexpr float kLightDirection[3] = {-0.4f, -0.7f, 0.6f}; // Where the light shines.
-
-struct MeshVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    float u, v;
-};
 constexpr uint32_t kMeshFvf = FvfXyz | FvfNormal | FvfTex1;
+const char* const kWindowClass = "DeviceDrawBench";
 
-using Matrix = float[16];
-
-void Identity(Matrix& m) {
-    std::memset(m, 0, sizeof(Matrix));
-    m[0] = m[5] = m[10] = m[15] = 1.0f;
-}
-
-// Rotation about y by the angle (radians), uniform scale, then translation: row vectors.
-void World(Matrix& m, float angle, float scale, float x, float y, float z) {
-    Identity(m);
-    float c = std::cos(angle) * scale;
-    float s = std::sin(angle) * scale;
-    m[0] = c;
-    m[2] = -s;
-    m[5] = scale;
-    m[8] = s;
-    m[10] = c;
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-}
-
-// Left-handed perspective with depth 0..1.
-void Perspective(Matrix& m, float fovY, float aspect, float zNear, float zFar) {
-    std::memset(m, 0, sizeof(Matrix));
-    float ys = 1.0f / std::tan(fovY * 0.5f);
-    m[0] = ys / aspect;
-    m[5] = ys;
-    m[10] = zFar / (zFar - zNear);
-    m[11] = 1.0f;
-    m[14] = -zNear * zFar / (zFar - zNear);
-}
-
-// A unit sphere with outward normals and wrapped texture coordinates, its triangles wound
-// clockwise as seen from outside (the faces Direct3D's default culling keeps).
-void Sphere(std::vector<MeshVertex>* vertices, std::vector<uint16_t>* indices) {
-    const float pi = 3.14159265f;
-    for (uint32_t ring = 0; ring <= kRings; ++ring) {
-        float theta = pi * static_cast<float>(ring) / kRings;
-        for (uint32_t seg = 0; seg <= kSegments; ++seg) {
-            float phi = 2.0f * pi * static_cast<float>(seg) / kSegments;
-            float x = std::sin(theta) * std::cos(phi);
-            float y = std::cos(theta);
-            float z = std::sin(theta) * std::sin(phi);
-            vertices->push_back({x, y, z, x, y, z, static_cast<float>(seg) / kSegments,
-                                 static_cast<float>(ring) / kRings});
-        }
-    }
-    auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
-        const MeshVertex& va = (*vertices)[a];
-        const MeshVertex& vb = (*vertices)[b];
-        const MeshVertex& vc = (*vertices)[c];
-        float ex = vb.x - va.x, ey = vb.y - va.y, ez = vb.z - va.z;
-        float fx = vc.x - va.x, fy = vc.y - va.y, fz = vc.z - va.z;
-        float nx = ey * fz - ez * fy, ny = ez * fx - ex * fz, nz = ex * fy - ey * fx;
-        // With y up and x right, clockwise on screen means this cross product faces the viewer.
-        if (nx * (va.x + vb.x + vc.x) + ny * (va.y + vb.y + vc.y) + nz * (va.z + vb.z + vc.z) <
-            0.0f) {
-            std::swap(b, c);
-        }
-        indices->push_back(static_cast<uint16_t>(a));
-        indices->push_back(static_cast<uint16_t>(b));
-        indices->push_back(static_cast<uint16_t>(c));
-    };
-    const uint32_t row = kSegments + 1;
-    for (uint32_t ring = 0; ring < kRings; ++ring) {
-        for (uint32_t seg = 0; seg < kSegments; ++seg) {
-            uint32_t i = ring * row + seg;
-            if (ring > 0) {
-                add(i, i + 1, i + row);
-            }
-            if (ring + 1 < kRings) {
-                add(i + 1, i + row + 1, i + row);
-            }
-        }
-    }
-}
-
-const char* const kVertexSource = "#version 330\n"
-                                  "uniform mat4 u_world;\n"
-                                  "uniform mat4 u_viewProjection;\n"
-                                  "uniform vec3 u_lightDirection;\n" // Towards the light.
-                                  "uniform vec4 u_diffuse;\n"
-                                  "uniform vec4 u_ambient;\n"
-                                  "in vec4 a_position;\n"
-                                  "in vec3 a_normal;\n"
-                                  "in vec4 a_texcoord0;\n"
-                                  "out vec4 v_color0;\n"
-                                  "out vec4 v_texcoord0;\n"
-                                  "void main() {\n"
-                                  "    gl_Position = u_viewProjection * (u_world * a_position);\n"
-                                  "    vec3 n = normalize(mat3(u_world) * a_normal);\n"
-                                  "    float ndl = max(dot(n, u_lightDirection), 0.0);\n"
-                                  "    v_color0 = vec4(u_ambient.rgb + ndl * u_diffuse.rgb,\n"
-                                  "                    u_diffuse.a);\n"
-                                  "    v_texcoord0 = a_texcoord0;\n"
-                                  "}\n";
-
-const char* const kPixelSource = "#version 330\n"
-                                 "uniform sampler2D u_texture;\n"
-                                 "in vec4 v_color0;\n"
-                                 "in vec4 v_texcoord0;\n"
-                                 "out vec4 o_color0;\n"
-                                 "void main() {\n"
-                                 "    o_color0 = texture(u_texture, v_texcoord0.xy) * v_color0;\n"
-                                 "}\n";
-
-// The device, one sphere mesh, its texture and the shader pair, made once for every benchmark
-// and released by main after the runs.
+// The window, the device, one sphere mesh, its texture and the shader pair, made on first use
+// in the case's process and released after its run.
 struct Scene {
+    Hwnd window = kNoWindow;
     Direct3D* d3d = nullptr;
     Device* device = nullptr;
     VertexBuffer* vertices = nullptr;
@@ -164,6 +57,8 @@ struct Scene {
     const char* error = nullptr; // Why the scene could not be made; null when it was.
 
     bool Make();
+    bool MakeMesh();
+    bool MakeTexture();
     void Release();
 };
 
@@ -178,7 +73,15 @@ template <typename T> void ReleaseObject(T*& object) {
 }
 
 bool Scene::Make() {
-    d3d = Direct3DCreate(Backend::OpenGl);
+    WindowClass windowClass;
+    windowClass.name = kWindowClass;
+    windowClass.proc = [](Hwnd hwnd, uint32_t message, WParam wParam, LParam lParam) {
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    };
+    RegisterWindowClass(windowClass);
+    window = CreateWindow(kWindowClass, "DeviceDraw", kWsPopup | kWsVisible, 0, 0, kWidth, kHeight,
+                          kNoWindow);
+    d3d = window != kNoWindow ? Direct3DCreate(Backend::OpenGl) : nullptr;
     if (!d3d) {
         error = "no display with OpenGL (run under xvfb-run -a)";
         return false;
@@ -191,12 +94,27 @@ bool Scene::Make() {
     pp.enableAutoDepthStencil = true;
     pp.autoDepthStencilFormat = FmtD24S8;
     pp.presentationInterval = PresentIntervalImmediate;
-    if (Failed(d3d->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp,
-                                 &device))) {
+    pp.deviceWindow = reinterpret_cast<WindowHandle>(window);
+    if (Failed(d3d->CreateDevice(0, DevTypeHal, pp.deviceWindow, CreateHardwareVertexProcessing,
+                                 &pp, &device))) {
         error = "the OpenGL device could not be created";
         return false;
     }
+    if (!MakeMesh() || !MakeTexture()) {
+        return false;
+    }
+    if (Failed(device->CreateVertexShader(kVertexSource, &vertexShader)) ||
+        Failed(device->CreatePixelShader(kPixelSource, &pixelShader))) {
+        error = "the GLSL stages did not compile";
+        return false;
+    }
+    // The camera sits at the origin looking along +z, so the view is the identity.
+    Identity(view);
+    Projection(projection);
+    return true;
+}
 
+bool Scene::MakeMesh() {
     std::vector<MeshVertex> meshVertices;
     std::vector<uint16_t> meshIndices;
     Sphere(&meshVertices, &meshIndices);
@@ -221,8 +139,10 @@ bool Scene::Make() {
     }
     std::memcpy(data, meshIndices.data(), indexBytes);
     indices->Unlock();
+    return true;
+}
 
-    // A checker of two sea colours.
+bool Scene::MakeTexture() {
     LockedRect locked;
     if (Failed(device->CreateTexture(kTextureSide, kTextureSide, 1, 0, FmtA8R8G8B8, PoolManaged,
                                      &texture)) ||
@@ -234,21 +154,10 @@ bool Scene::Make() {
         uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) +
                                                     static_cast<size_t>(y) * locked.pitch);
         for (uint32_t x = 0; x < kTextureSide; ++x) {
-            row[x] = ((x / 32 + y / 32) & 1) ? ColorArgb(0xFF, 0xF0, 0xC0, 0x60)
-                                             : ColorArgb(0xFF, 0x30, 0x90, 0xC0);
+            row[x] = CheckerTexel(x, y);
         }
     }
     texture->UnlockRect(0);
-
-    if (Failed(device->CreateVertexShader(kVertexSource, &vertexShader)) ||
-        Failed(device->CreatePixelShader(kPixelSource, &pixelShader))) {
-        error = "the GLSL stages did not compile";
-        return false;
-    }
-
-    // The camera sits at the origin looking along +z, so the view is the identity.
-    Identity(view);
-    Perspective(projection, 0.9f, static_cast<float>(kWidth) / kHeight, 1.0f, 100.0f);
     return true;
 }
 
@@ -260,6 +169,10 @@ void Scene::Release() {
     ReleaseObject(vertices);
     ReleaseObject(device);
     ReleaseObject(d3d);
+    if (window != kNoWindow) {
+        DestroyWindow(window);
+        window = kNoWindow;
+    }
 }
 
 // The scene, made on first use; null with the reason skipped when it cannot be had.
@@ -273,26 +186,6 @@ Scene* GetScene(benchmark::State& state) {
         return nullptr;
     }
     return &g_scene;
-}
-
-// World matrices of count spheres spread over a grid of depth layers in front of the camera,
-// each turned differently so the texture shows.
-std::vector<float> Worlds(uint32_t count) {
-    std::vector<float> worlds(static_cast<size_t>(count) * 16);
-    const uint32_t perLayer = 25;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t layer = i / perLayer;
-        uint32_t cell = i % perLayer;
-        float z = 8.0f + 4.0f * static_cast<float>(layer % 20);
-        float spread = z * 0.35f;
-        float x = (static_cast<float>(cell % 5) - 2.0f) * spread;
-        float y = (static_cast<float>(cell / 5) - 2.0f) * spread * 0.75f;
-        Matrix m;
-        World(m, 0.37f * static_cast<float>(i), 0.8f + 0.1f * static_cast<float>(layer % 5), x, y,
-              z);
-        std::memcpy(&worlds[static_cast<size_t>(i) * 16], m, sizeof(Matrix));
-    }
-    return worlds;
 }
 
 // States shared by both variants.
@@ -310,29 +203,23 @@ void BindMesh(Scene& scene) {
     d->SetRenderState(RsCullMode, CullCcw);
 }
 
-void UnbindMesh(Scene& scene) {
-    Device* d = scene.device;
-    d->SetStreamSource(0, nullptr, 0, 0);
-    d->SetIndices(nullptr);
-    d->SetTexture(0, nullptr);
-}
-
 void SetFixedFunction(Scene& scene) {
     Device* d = scene.device;
     d->SetTransform(TsView, scene.view);
     d->SetTransform(TsProjection, scene.projection);
     Light light;
     light.type = LightDirectional;
-    light.diffuse = {1.0f, 0.95f, 0.85f, 1.0f};
+    light.diffuse = {kLightDiffuse[0], kLightDiffuse[1], kLightDiffuse[2], kLightDiffuse[3]};
     light.direction = {kLightDirection[0], kLightDirection[1], kLightDirection[2]};
     d->SetLight(0, &light);
     d->LightEnable(0, true);
     Material material;
-    material.diffuse = {0.9f, 0.9f, 0.9f, 1.0f};
+    material.diffuse = {kMaterialDiffuse[0], kMaterialDiffuse[1], kMaterialDiffuse[2],
+                        kMaterialDiffuse[3]};
     material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
     d->SetMaterial(&material);
     d->SetRenderState(RsLighting, 1);
-    d->SetRenderState(RsAmbient, ColorArgb(0xFF, 0x30, 0x30, 0x40));
+    d->SetRenderState(RsAmbient, kAmbientArgb);
     d->SetTextureStageState(0, TssColorOp, TopModulate);
     d->SetTextureStageState(0, TssColorArg1, TaTexture);
     d->SetTextureStageState(0, TssColorArg2, TaDiffuse);
@@ -347,18 +234,11 @@ void SetGlsl(Scene& scene) {
     Shader* ps = scene.pixelShader;
     // The view is the identity: view times projection is the projection.
     vs->SetFloats(vs->GetUniform("u_viewProjection"), scene.projection, 16);
-    // Towards the fixed-function light: its direction reversed and normalised.
-    const float length = std::sqrt(kLightDirection[0] * kLightDirection[0] +
-                                   kLightDirection[1] * kLightDirection[1] +
-                                   kLightDirection[2] * kLightDirection[2]);
-    const float toLight[3] = {-kLightDirection[0] / length, -kLightDirection[1] / length,
-                              -kLightDirection[2] / length};
+    float toLight[3] = {};
+    TowardsLight(toLight);
     vs->SetFloats(vs->GetUniform("u_lightDirection"), toLight, 3);
-    // Material times light colours of the fixed-function variant.
-    const float diffuse[4] = {0.9f, 0.855f, 0.765f, 1.0f};
-    vs->SetFloats(vs->GetUniform("u_diffuse"), diffuse, 4);
-    const float ambient[4] = {0.188f, 0.188f, 0.251f, 1.0f};
-    vs->SetFloats(vs->GetUniform("u_ambient"), ambient, 4);
+    vs->SetFloats(vs->GetUniform("u_diffuse"), kLitDiffuse, 4);
+    vs->SetFloats(vs->GetUniform("u_ambient"), kLitAmbient, 4);
     const int32_t stage = 0;
     ps->SetInts(ps->GetUniform("u_texture"), &stage, 1);
     scene.device->SetVertexShader(vs);
@@ -367,8 +247,35 @@ void SetGlsl(Scene& scene) {
 
 enum class Pipeline { FixedFunction, Glsl };
 
-// One frame of the meshes; false when the device refused a call.
-bool DrawFrame(Scene& scene, Pipeline pipeline, const std::vector<float>& worlds, uint32_t count) {
+// The back buffer's pixels, read before the frame's Present.
+std::vector<uint32_t> ReadBack(Scene& scene) {
+    Surface* back = nullptr;
+    Surface* copy = nullptr;
+    LockedRect locked;
+    std::vector<uint32_t> pixels;
+    if (Succeeded(scene.device->GetRenderTarget(0, &back)) &&
+        Succeeded(scene.device->CreateOffscreenPlainSurface(kWidth, kHeight, FmtA8R8G8B8,
+                                                            PoolSystemMem, &copy)) &&
+        Succeeded(scene.device->GetRenderTargetData(back, copy)) &&
+        Succeeded(copy->LockRect(&locked, nullptr, LockReadOnly))) {
+        pixels.resize(static_cast<size_t>(kWidth) * kHeight);
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            std::memcpy(&pixels[static_cast<size_t>(y) * kWidth],
+                        static_cast<const uint8_t*>(locked.bits) +
+                            static_cast<size_t>(y) * locked.pitch,
+                        kWidth * 4);
+        }
+        copy->UnlockRect();
+    }
+    ReleaseObject(copy);
+    ReleaseObject(back);
+    return pixels;
+}
+
+// One frame of the meshes; false when the device refused a call. With covered, the share of
+// the back buffer the frame drew is read back before the Present.
+bool DrawFrame(Scene& scene, Pipeline pipeline, const std::vector<float>& worlds, uint32_t count,
+               double* covered = nullptr) {
     Device* d = scene.device;
     bool ok = Succeeded(d->Clear(0, nullptr, ClearTarget | ClearZBuffer, kClearColor, 1.0f, 0));
     ok = Succeeded(d->BeginScene()) && ok;
@@ -386,43 +293,17 @@ bool DrawFrame(Scene& scene, Pipeline pipeline, const std::vector<float>& worlds
              ok;
     }
     ok = Succeeded(d->EndScene()) && ok;
+    if (covered) {
+        *covered = CoveredShare(ReadBack(scene));
+    }
     return Succeeded(d->Present(nullptr, nullptr, nullptr, nullptr)) && ok;
 }
 
-// Share of back-buffer pixels that differ from the clear colour, so a frame that draws
-// nothing (a broken state or winding) is reported rather than timed.
-double CoveredShare(Scene& scene) {
-    Surface* back = nullptr;
-    Surface* copy = nullptr;
-    double share = 0.0;
-    LockedRect locked;
-    if (Succeeded(scene.device->GetRenderTarget(0, &back)) &&
-        Succeeded(scene.device->CreateOffscreenPlainSurface(kWidth, kHeight, FmtA8R8G8B8,
-                                                            PoolSystemMem, &copy)) &&
-        Succeeded(scene.device->GetRenderTargetData(back, copy)) &&
-        Succeeded(copy->LockRect(&locked, nullptr, LockReadOnly))) {
-        uint64_t covered = 0;
-        for (uint32_t y = 0; y < kHeight; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(
-                static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);
-            for (uint32_t x = 0; x < kWidth; ++x) {
-                covered += row[x] != kClearColor ? 1 : 0;
-            }
-        }
-        copy->UnlockRect();
-        share = static_cast<double>(covered) / (kWidth * kHeight);
-    }
-    ReleaseObject(copy);
-    ReleaseObject(back);
-    return share;
-}
-
-void RunFrames(benchmark::State& state, Pipeline pipeline) {
+void RunFrames(benchmark::State& state, Pipeline pipeline, uint32_t count) {
     Scene* scene = GetScene(state);
     if (!scene) {
         return;
     }
-    const uint32_t count = static_cast<uint32_t>(state.range(0));
     const std::vector<float> worlds = Worlds(count);
     BindMesh(*scene);
     if (pipeline == Pipeline::Glsl) {
@@ -430,45 +311,49 @@ void RunFrames(benchmark::State& state, Pipeline pipeline) {
     } else {
         SetFixedFunction(*scene);
     }
-    // A first frame outside the timing: compiles the generated stages and checks it drew.
-    bool ok = DrawFrame(*scene, pipeline, worlds, count);
-    const double share = CoveredShare(*scene);
-    if (!ok || share <= 0.0) {
-        state.SkipWithError(ok ? "the frame drew nothing" : "the device refused a call");
-    } else {
-        for (auto _ : state) {
-            if (!DrawFrame(*scene, pipeline, worlds, count)) {
-                state.SkipWithError("the device refused a call");
-                break;
-            }
-        }
-        const double frames = static_cast<double>(state.iterations());
-        state.counters["frame_time"] =
-            benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["draws"] = benchmark::Counter(frames * count, benchmark::Counter::kIsRate);
-        state.counters["triangles"] =
-            benchmark::Counter(frames * count * scene->triangleCount, benchmark::Counter::kIsRate);
-        state.counters["covered"] = share;
+    // A first frame outside the timing: compiles the stages and checks what it drew.
+    double covered = 0.0;
+    if (!DrawFrame(*scene, pipeline, worlds, count, &covered)) {
+        state.SkipWithError("the device refused a call");
+        return;
     }
-    scene->device->SetVertexShader(nullptr);
-    scene->device->SetPixelShader(nullptr);
-    UnbindMesh(*scene);
+    if (count > 0 ? covered <= 0.0 : covered > 0.0) {
+        state.SkipWithError(count > 0 ? "the frame drew nothing" : "the clear left pixels");
+        return;
+    }
+    state.counters["covered"] = covered;
+    const frame_bench::AllThreadsCpu allThreads;
+    for (auto _ : state) {
+        if (!DrawFrame(*scene, pipeline, worlds, count)) {
+            state.SkipWithError("the device refused a call");
+            break;
+        }
+    }
+    allThreads.Report(state);
+    state.counters["draws"] = static_cast<double>(count);
 }
 
+void EmptyFrame(benchmark::State& state) {
+    RunFrames(state, Pipeline::Glsl, 0);
+}
+BENCHMARK(EmptyFrame)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void FixedFunctionFrame(benchmark::State& state) {
-    RunFrames(state, Pipeline::FixedFunction);
+    RunFrames(state, Pipeline::FixedFunction, static_cast<uint32_t>(state.range(0)));
 }
 BENCHMARK(FixedFunctionFrame)
     ->Arg(10)
     ->Arg(100)
     ->Arg(500)
+    ->MinTime(1.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 void GlslFrame(benchmark::State& state) {
-    RunFrames(state, Pipeline::Glsl);
+    RunFrames(state, Pipeline::Glsl, static_cast<uint32_t>(state.range(0)));
 }
-BENCHMARK(GlslFrame)->Arg(10)->Arg(100)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GlslFrame)->Arg(10)->Arg(100)->Arg(500)->MinTime(1.0)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 
 } // namespace
 
@@ -477,8 +362,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_scene.Release();
-    return 0;
+    const std::vector<std::string> cases = {
+        "EmptyFrame",   "FixedFunctionFrame/10", "FixedFunctionFrame/100", "FixedFunctionFrame/500",
+        "GlslFrame/10", "GlslFrame/100",         "GlslFrame/500"};
+    return frame_bench::RunEach(argc, argv, cases, [] { g_scene.Release(); });
 }

@@ -10,3 +10,5 @@ foreach(src IN LISTS bench_sources)
         PELAGON_PROGRAM_FOLDER_DEFAULT="${PELAGON_PROGRAM_FOLDER}")
     add_dependencies(bench_${name} installation)
 endforeach()
+# The yardstick of the device's drawing benchmark calls OpenGL and SDL itself.
+target_link_libraries(bench_RawGlDraw PRIVATE PkgConfig::SDL2 PkgConfig::EPOXY)
