@@ -175,19 +175,6 @@ void Scene::Release() {
     }
 }
 
-// The scene, made on first use; null with the reason skipped when it cannot be had.
-Scene* GetScene(benchmark::State& state) {
-    if (!g_sceneTried) {
-        g_sceneTried = true;
-        g_scene.Make();
-    }
-    if (g_scene.error) {
-        state.SkipWithError(g_scene.error);
-        return nullptr;
-    }
-    return &g_scene;
-}
-
 // States shared by both variants.
 void BindMesh(Scene& scene) {
     Device* d = scene.device;
@@ -299,8 +286,15 @@ bool DrawFrame(Scene& scene, Pipeline pipeline, const std::vector<float>& worlds
     return Succeeded(d->Present(nullptr, nullptr, nullptr, nullptr)) && ok;
 }
 
+// One frame of the timed loop, a function of its own so that a profiler can count it (see
+// FrameBench.h).
+[[gnu::noinline]] bool TimedFrame(Scene& scene, Pipeline pipeline, const std::vector<float>& worlds,
+                                  uint32_t count) {
+    return DrawFrame(scene, pipeline, worlds, count);
+}
+
 void RunFrames(benchmark::State& state, Pipeline pipeline, uint32_t count) {
-    Scene* scene = GetScene(state);
+    Scene* scene = frame_bench::MadeScene(state, g_scene, g_sceneTried);
     if (!scene) {
         return;
     }
@@ -313,18 +307,13 @@ void RunFrames(benchmark::State& state, Pipeline pipeline, uint32_t count) {
     }
     // A first frame outside the timing: compiles the stages and checks what it drew.
     double covered = 0.0;
-    if (!DrawFrame(*scene, pipeline, worlds, count, &covered)) {
-        state.SkipWithError("the device refused a call");
+    const bool ok = DrawFrame(*scene, pipeline, worlds, count, &covered);
+    if (!frame_bench::FirstFrameDrew(state, ok, covered, count)) {
         return;
     }
-    if (count > 0 ? covered <= 0.0 : covered > 0.0) {
-        state.SkipWithError(count > 0 ? "the frame drew nothing" : "the clear left pixels");
-        return;
-    }
-    state.counters["covered"] = covered;
     const frame_bench::AllThreadsCpu allThreads;
     for (auto _ : state) {
-        if (!DrawFrame(*scene, pipeline, worlds, count)) {
+        if (!TimedFrame(*scene, pipeline, worlds, count)) {
             state.SkipWithError("the device refused a call");
             break;
         }
@@ -358,6 +347,7 @@ BENCHMARK(GlslFrame)->Arg(10)->Arg(100)->Arg(500)->MinTime(1.0)->UseRealTime()->
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string filter = frame_bench::FilterOf(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -365,5 +355,5 @@ int main(int argc, char** argv) {
     const std::vector<std::string> cases = {
         "EmptyFrame",   "FixedFunctionFrame/10", "FixedFunctionFrame/100", "FixedFunctionFrame/500",
         "GlslFrame/10", "GlslFrame/100",         "GlslFrame/500"};
-    return frame_bench::RunEach(argc, argv, cases, [] { g_scene.Release(); });
+    return frame_bench::RunEach(filter, cases, [] { g_scene.Release(); });
 }

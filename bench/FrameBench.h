@@ -14,6 +14,13 @@
 //
 // A --benchmark_filter on the command line selects cases by the same regular expression
 // benchmark uses; the other flags reach every case.
+//
+// Instructions a frame takes on the main thread, which a busy machine does not skew: run one
+// case under callgrind, counting inside TimedFrame only, and divide the main thread's total
+// (the output file ending in -01) by the case's iterations. One command line:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" valgrind --tool=callgrind --separate-threads=yes
+//   --toggle-collect='*TimedFrame*' build/run/bench_DeviceDraw
+//   --benchmark_filter='GlslFrame/100$' --benchmark_min_time=0.05
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +55,36 @@ private:
     double start_;
 };
 
+// The case's scene, made on its first use in the process (Make sets scene.error when it
+// cannot be made); null, with the reason the case is skipped, when it could not be made.
+template <typename Scene> Scene* MadeScene(benchmark::State& state, Scene& scene, bool& tried) {
+    if (!tried) {
+        tried = true;
+        scene.Make();
+    }
+    if (scene.error) {
+        state.SkipWithError(scene.error);
+        return nullptr;
+    }
+    return &scene;
+}
+
+// Whether the untimed first frame of a case of count draws did as it should: drew something
+// (covered, the share of pixels it changed, above 0) when it had draws, nothing without; else
+// the case is skipped with the reason. ok is false when a call of the frame failed.
+inline bool FirstFrameDrew(benchmark::State& state, bool ok, double covered, uint32_t count) {
+    if (!ok) {
+        state.SkipWithError("a call of the frame failed");
+        return false;
+    }
+    if (count > 0 ? covered <= 0.0 : covered > 0.0) {
+        state.SkipWithError(count > 0 ? "the frame drew nothing" : "the clear left pixels");
+        return false;
+    }
+    state.counters["covered"] = covered;
+    return true;
+}
+
 // Prints the context and the table's header for the first case only.
 class QuietConsoleReporter : public benchmark::ConsoleReporter {
 public:
@@ -69,7 +106,8 @@ private:
     bool first_;
 };
 
-// The value of --benchmark_filter=... among the arguments, or ".*".
+// The value of --benchmark_filter=... among the arguments, or ".*" (read before
+// benchmark::Initialize, which takes the flag out).
 inline std::string FilterOf(int argc, char** argv) {
     const std::string flag = "--benchmark_filter=";
     std::string filter = ".*";
@@ -82,12 +120,12 @@ inline std::string FilterOf(int argc, char** argv) {
     return filter;
 }
 
-// Runs the named cases one per child process, after
-// benchmark::Initialize. Returns the process's exit code: 0 when every child ended well.
-// release runs in each child after its case, to let the case's scene go.
+// Runs the cases the filter selects, one per child process, after benchmark::Initialize.
+// Returns the process's exit code: 0 when every child ended well. release runs in each child
+// after its case, to let the case's scene go.
 template <typename Release>
-int RunEach(int argc, char** argv, const std::vector<std::string>& cases, Release release) {
-    const std::regex wanted(FilterOf(argc, argv));
+int RunEach(const std::string& filter, const std::vector<std::string>& cases, Release release) {
+    const std::regex wanted(filter);
     int failures = 0;
     bool first = true;
     for (const std::string& name : cases) {

@@ -1,11 +1,15 @@
 // Frames of N lit, textured spheres in raw OpenGL: the yardstick of the device's DeviceDraw.
-// The same window size, mesh, texture, GLSL pair and states as DeviceDraw's GlslFrame, with the
-// least OpenGL that draws them: one program, one vertex array, the uniforms set once, and per
-// draw glUniformMatrix4fv of the world matrix and glDrawElementsBaseVertex. Two ways to present:
-//   Direct*     the frame is drawn into the window's framebuffer and swapped.
-//   Offscreen*  the frame is drawn into a framebuffer object (colour texture, depth-stencil
-//               renderbuffer, upper-left origin) that is blitted to the window before the swap.
-// *EmptyFrame is the clear and the present alone: the frame floor.
+// The same window size, mesh, texture, shaders and states as DeviceDraw's frames, with the least
+// OpenGL that draws them: one program, one vertex array, the uniforms that do not change set
+// once, and per draw the world's uniforms and glDrawElementsBaseVertex. The cases:
+//   EmptyFrame            the clear and the present alone: the frame floor.
+//   GlslFrame/N           DeviceDraw's GLSL pair; glUniformMatrix4fv of the world matrix.
+//   FixedFunctionFrame/N  the device's own generated fixed-function GLSL for DeviceDraw's
+//                         fixed-function states; the world-view matrix times the view and its
+//                         normal matrix made on the CPU and sent (glUniformMatrix4fv and 3fv).
+// drawn into the window's framebuffer and swapped; the Offscreen* cases draw into a framebuffer
+// object (colour texture, depth-stencil renderbuffer, upper-left origin) that is blitted to the
+// window before the swap, as the device's offscreen back buffer is.
 //
 // The figure to read is CPU: the main thread's CPU time per frame. Every case runs in a fresh
 // process. Headless:
@@ -13,28 +17,38 @@
 
 #include "FrameBench.h"
 #include "SphereScene.h"
+#include "platform/gfx/FixedFunction.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace sphere_scene;
+namespace gfx = platform::gfx;
 
 // Attribute locations as the device binds them.
 constexpr GLuint kPositionLocation = 0;
 constexpr GLuint kNormalLocation = 3;
 constexpr GLuint kTexCoordLocation = 8;
 
+enum class Pipeline { FixedFunction, Glsl };
+enum class Present { Direct, Offscreen };
+
 struct Scene {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    GLuint program = 0;
+    GLuint glslProgram = 0;
     GLint worldUniform = -1;
+    GLuint fixedProgram = 0;
+    GLint worldViewUniform = -1;
+    GLint normalUniform = -1;
     GLuint vao = 0;
     GLuint vertices = 0;
     GLuint indices = 0;
@@ -43,10 +57,12 @@ struct Scene {
     GLuint colorTexture = 0;
     GLuint depthStencil = 0;
     GLsizei indexCount = 0;
+    Matrix view = {};
     const char* error = nullptr; // Why the scene could not be made; null when it was.
 
     bool Make();
-    bool MakeProgram();
+    bool MakeGlslProgram();
+    bool MakeFixedProgram();
     void MakeMesh();
     void MakeTexture();
     void MakeTarget();
@@ -69,6 +85,40 @@ GLuint Compile(GLenum type, const char* source) {
     return shader;
 }
 
+// A program of the two stages with the device's attribute and output locations; 0 when it
+// does not compile or link.
+GLuint Link(const char* vertexSource, const char* pixelSource) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, pixelSource);
+    GLuint program = 0;
+    if (vs && fs) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glBindAttribLocation(program, kPositionLocation, "a_position");
+        glBindAttribLocation(program, kNormalLocation, "a_normal");
+        glBindAttribLocation(program, kTexCoordLocation, "a_texcoord0");
+        glBindFragDataLocation(program, 0, "o_color0");
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return program;
+}
+
+std::array<float, 4> ColorFloats(uint32_t argb) {
+    return {static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+            static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(argb & 0xFF) / 255.0f,
+            static_cast<float>((argb >> 24) & 0xFF) / 255.0f};
+}
+
 bool Scene::Make() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = "no display (run under xvfb-run -a)";
@@ -78,6 +128,7 @@ bool Scene::Make() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     window = SDL_CreateWindow("RawGlDraw", 0, 0, kWidth, kHeight,
@@ -92,7 +143,9 @@ bool Scene::Make() {
         error = "no clip control";
         return false;
     }
-    if (!MakeProgram()) {
+    // The camera sits at the origin looking along +z, so the view is the identity.
+    Identity(view);
+    if (!MakeGlslProgram() || !MakeFixedProgram()) {
         return false;
     }
     MakeMesh();
@@ -102,50 +155,91 @@ bool Scene::Make() {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    // Direct3D's front faces, clockwise on screen, whichever the clip origin.
+    glFrontFace(GL_CW);
     glViewport(0, 0, kWidth, kHeight);
-    float c[4] = {static_cast<float>((kClearColor >> 16) & 0xFF) / 255.0f,
-                  static_cast<float>((kClearColor >> 8) & 0xFF) / 255.0f,
-                  static_cast<float>(kClearColor & 0xFF) / 255.0f, 1.0f};
-    glClearColor(c[0], c[1], c[2], c[3]);
+    const std::array<float, 4> clear = ColorFloats(kClearColor);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
     glClearDepth(1.0);
     return true;
 }
 
-bool Scene::MakeProgram() {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSource);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kPixelSource);
-    if (!vs || !fs) {
-        error = "the GLSL stages did not compile";
+bool Scene::MakeGlslProgram() {
+    glslProgram = Link(kVertexSource, kPixelSource);
+    if (!glslProgram) {
+        error = "the GLSL pair did not link";
         return false;
     }
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, kPositionLocation, "a_position");
-    glBindAttribLocation(program, kNormalLocation, "a_normal");
-    glBindAttribLocation(program, kTexCoordLocation, "a_texcoord0");
-    glBindFragDataLocation(program, 0, "o_color0");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        error = "the GLSL program did not link";
-        return false;
-    }
-    glUseProgram(program);
+    glUseProgram(glslProgram);
     Matrix projection;
     Projection(projection);
     // The view is the identity: view times projection is the projection.
-    glUniformMatrix4fv(glGetUniformLocation(program, "u_viewProjection"), 1, GL_FALSE, projection);
+    glUniformMatrix4fv(glGetUniformLocation(glslProgram, "u_viewProjection"), 1, GL_FALSE,
+                       projection);
     float toLight[3] = {};
     TowardsLight(toLight);
-    glUniform3fv(glGetUniformLocation(program, "u_lightDirection"), 1, toLight);
-    glUniform4fv(glGetUniformLocation(program, "u_diffuse"), 1, kLitDiffuse);
-    glUniform4fv(glGetUniformLocation(program, "u_ambient"), 1, kLitAmbient);
-    glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
-    worldUniform = glGetUniformLocation(program, "u_world");
+    glUniform3fv(glGetUniformLocation(glslProgram, "u_lightDirection"), 1, toLight);
+    glUniform4fv(glGetUniformLocation(glslProgram, "u_diffuse"), 1, kLitDiffuse);
+    glUniform4fv(glGetUniformLocation(glslProgram, "u_ambient"), 1, kLitAmbient);
+    glUniform1i(glGetUniformLocation(glslProgram, "u_texture"), 0);
+    worldUniform = glGetUniformLocation(glslProgram, "u_world");
+    return true;
+}
+
+// The device's generated stages for DeviceDraw's fixed-function states, with the uniforms
+// the device would send for them.
+bool Scene::MakeFixedProgram() {
+    gfx::DeviceState state;
+    state.SetDefaults(true, kWidth, kHeight);
+    state.renderStates[gfx::RsLighting] = 1;
+    state.renderStates[gfx::RsAmbient] = kAmbientArgb;
+    auto& stage = state.stages[0];
+    stage[gfx::TssColorOp] = gfx::TopModulate;
+    stage[gfx::TssColorArg1] = gfx::TaTexture;
+    stage[gfx::TssColorArg2] = gfx::TaDiffuse;
+    stage[gfx::TssAlphaOp] = gfx::TopSelectArg1;
+    stage[gfx::TssAlphaArg1] = gfx::TaTexture;
+    state.stages[1][gfx::TssColorOp] = gfx::TopDisable;
+    state.stages[1][gfx::TssAlphaOp] = gfx::TopDisable;
+    gfx::LightSlot& light = state.lights[0];
+    light.light.type = gfx::LightDirectional;
+    light.light.diffuse = {kLightDiffuse[0], kLightDiffuse[1], kLightDiffuse[2], kLightDiffuse[3]};
+    light.light.direction = {kLightDirection[0], kLightDirection[1], kLightDirection[2]};
+    light.enabled = true;
+    gfx::Material& material = state.material;
+    material.diffuse = {kMaterialDiffuse[0], kMaterialDiffuse[1], kMaterialDiffuse[2],
+                        kMaterialDiffuse[3]};
+    material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t stride = 0;
+    gfx::FixedFunctionKey key = gfx::MakeFixedFunctionKey(
+        state, gfx::ElementsFromFvf(gfx::FvfXyz | gfx::FvfNormal | gfx::FvfTex1, &stride));
+    key.stages[0].hasTexture = 1; // The device's texture on stage 0.
+    fixedProgram = Link(gfx::FixedVertexSource(key).c_str(), gfx::FixedFragmentSource(key).c_str());
+    if (!fixedProgram) {
+        error = "the generated fixed-function stages did not link";
+        return false;
+    }
+    glUseProgram(fixedProgram);
+    const auto at = [this](const char* name) { return glGetUniformLocation(fixedProgram, name); };
+    Matrix projection;
+    Projection(projection);
+    glUniformMatrix4fv(at(gfx::ff::kProjection), 1, GL_FALSE, projection);
+    glUniform4f(at(gfx::ff::kViewport), 0.0f, 0.0f, static_cast<float>(kWidth),
+                static_cast<float>(kHeight));
+    glUniform4fv(at(gfx::ff::kAmbient), 1, ColorFloats(kAmbientArgb).data());
+    const float materialValues[20] = {material.diffuse.r, material.diffuse.g, material.diffuse.b,
+                                      material.diffuse.a, material.ambient.r, material.ambient.g,
+                                      material.ambient.b, material.ambient.a};
+    glUniform4fv(at(gfx::ff::kMaterial), 5, materialValues);
+    float lights[gfx::kMaxFixedLights * gfx::kLightVec4s * 4] = {};
+    uint32_t count = 0;
+    gfx::Matrix16 viewMatrix{};
+    std::copy(view, view + 16, viewMatrix.begin());
+    gfx::LightUniforms(state, viewMatrix, lights, &count);
+    glUniform4fv(at(gfx::ff::kLights), static_cast<GLsizei>(count * gfx::kLightVec4s), lights);
+    glUniform1i(at((std::string(gfx::ff::kSamplerPrefix) + "0").c_str()), 0);
+    worldViewUniform = at(gfx::ff::kWorldView);
+    normalUniform = at(gfx::ff::kNormalMatrix);
     return true;
 }
 
@@ -223,7 +317,8 @@ void Scene::Release() {
         glDeleteBuffers(1, &indices);
         glDeleteBuffers(1, &vertices);
         glDeleteVertexArrays(1, &vao);
-        glDeleteProgram(program);
+        glDeleteProgram(glslProgram);
+        glDeleteProgram(fixedProgram);
         SDL_GL_DeleteContext(context);
         context = nullptr;
     }
@@ -234,31 +329,15 @@ void Scene::Release() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-Scene* GetScene(benchmark::State& state) {
-    if (!g_sceneTried) {
-        g_sceneTried = true;
-        g_scene.Make();
-    }
-    if (g_scene.error) {
-        state.SkipWithError(g_scene.error);
-        return nullptr;
-    }
-    return &g_scene;
-}
-
-enum class Present { Direct, Offscreen };
-
 // Binds the frame's framebuffer with Direct3D's orientation: the window's with the lower-left
 // origin (its first row is the bottom) or the offscreen one with the upper-left origin.
 void BindTarget(Present present) {
     if (present == Present::Direct) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-        glFrontFace(GL_CCW);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, g_scene.fbo);
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-        glFrontFace(GL_CW);
     }
 }
 
@@ -271,11 +350,23 @@ std::vector<uint32_t> ReadBack(Present present) {
     return pixels;
 }
 
-void DrawFrame(Scene& scene, Present present, const std::vector<float>& worlds, uint32_t count,
-               double* covered = nullptr) {
+void DrawFrame(Scene& scene, Pipeline pipeline, Present present, const std::vector<float>& worlds,
+               uint32_t count, double* covered = nullptr) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gfx::Matrix16 view{};
+    std::copy(scene.view, scene.view + 16, view.begin());
     for (uint32_t i = 0; i < count; ++i) {
-        glUniformMatrix4fv(scene.worldUniform, 1, GL_FALSE, &worlds[static_cast<size_t>(i) * 16]);
+        const float* world = &worlds[static_cast<size_t>(i) * 16];
+        if (pipeline == Pipeline::Glsl) {
+            glUniformMatrix4fv(scene.worldUniform, 1, GL_FALSE, world);
+        } else {
+            gfx::Matrix16 w{};
+            std::copy(world, world + 16, w.begin());
+            const gfx::Matrix16 worldView = gfx::Multiply(w, view);
+            const std::array<float, 9> normal = gfx::NormalMatrix(worldView);
+            glUniformMatrix4fv(scene.worldViewUniform, 1, GL_FALSE, worldView.data());
+            glUniformMatrix3fv(scene.normalUniform, 1, GL_FALSE, normal.data());
+        }
         glDrawElementsBaseVertex(GL_TRIANGLES, scene.indexCount, GL_UNSIGNED_SHORT, nullptr, 0);
     }
     if (covered) {
@@ -292,41 +383,45 @@ void DrawFrame(Scene& scene, Present present, const std::vector<float>& worlds, 
     SDL_GL_SwapWindow(scene.window);
 }
 
-void RunFrames(benchmark::State& state, Present present, uint32_t count) {
-    Scene* scene = GetScene(state);
+// One frame of the timed loop, a function of its own so that a profiler can count it (see
+// FrameBench.h).
+[[gnu::noinline]] void TimedFrame(Scene& scene, Pipeline pipeline, Present present,
+                                  const std::vector<float>& worlds, uint32_t count) {
+    DrawFrame(scene, pipeline, present, worlds, count);
+}
+
+void RunFrames(benchmark::State& state, Pipeline pipeline, Present present, uint32_t count) {
+    Scene* scene = frame_bench::MadeScene(state, g_scene, g_sceneTried);
     if (!scene) {
         return;
     }
     const std::vector<float> worlds = Worlds(count);
+    glUseProgram(pipeline == Pipeline::Glsl ? scene->glslProgram : scene->fixedProgram);
     BindTarget(present);
+    // A first frame outside the timing: compiles the stages and checks what it drew.
     double covered = 0.0;
-    DrawFrame(*scene, present, worlds, count, &covered);
-    if (glGetError() != GL_NO_ERROR) {
-        state.SkipWithError("OpenGL reported an error");
+    DrawFrame(*scene, pipeline, present, worlds, count, &covered);
+    if (!frame_bench::FirstFrameDrew(state, glGetError() == GL_NO_ERROR, covered, count)) {
         return;
     }
-    if (count > 0 ? covered <= 0.0 : covered > 0.0) {
-        state.SkipWithError(count > 0 ? "the frame drew nothing" : "the clear left pixels");
-        return;
-    }
-    state.counters["covered"] = covered;
     const frame_bench::AllThreadsCpu allThreads;
     for (auto _ : state) {
-        DrawFrame(*scene, present, worlds, count);
+        TimedFrame(*scene, pipeline, present, worlds, count);
     }
     allThreads.Report(state);
     state.counters["draws"] = static_cast<double>(count);
 }
 
-void DirectEmptyFrame(benchmark::State& state) {
-    RunFrames(state, Present::Direct, 0);
+void EmptyFrame(benchmark::State& state) {
+    RunFrames(state, Pipeline::Glsl, Present::Direct, 0);
 }
-BENCHMARK(DirectEmptyFrame)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyFrame)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void DirectFrame(benchmark::State& state) {
-    RunFrames(state, Present::Direct, static_cast<uint32_t>(state.range(0)));
+void FixedFunctionFrame(benchmark::State& state) {
+    RunFrames(state, Pipeline::FixedFunction, Present::Direct,
+              static_cast<uint32_t>(state.range(0)));
 }
-BENCHMARK(DirectFrame)
+BENCHMARK(FixedFunctionFrame)
     ->Arg(10)
     ->Arg(100)
     ->Arg(500)
@@ -334,15 +429,21 @@ BENCHMARK(DirectFrame)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+void GlslFrame(benchmark::State& state) {
+    RunFrames(state, Pipeline::Glsl, Present::Direct, static_cast<uint32_t>(state.range(0)));
+}
+BENCHMARK(GlslFrame)->Arg(10)->Arg(100)->Arg(500)->MinTime(1.0)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+
 void OffscreenEmptyFrame(benchmark::State& state) {
-    RunFrames(state, Present::Offscreen, 0);
+    RunFrames(state, Pipeline::Glsl, Present::Offscreen, 0);
 }
 BENCHMARK(OffscreenEmptyFrame)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void OffscreenFrame(benchmark::State& state) {
-    RunFrames(state, Present::Offscreen, static_cast<uint32_t>(state.range(0)));
+void OffscreenGlslFrame(benchmark::State& state) {
+    RunFrames(state, Pipeline::Glsl, Present::Offscreen, static_cast<uint32_t>(state.range(0)));
 }
-BENCHMARK(OffscreenFrame)
+BENCHMARK(OffscreenGlslFrame)
     ->Arg(10)
     ->Arg(100)
     ->Arg(500)
@@ -353,12 +454,21 @@ BENCHMARK(OffscreenFrame)
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string filter = frame_bench::FilterOf(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    const std::vector<std::string> cases = {
-        "DirectEmptyFrame",    "DirectFrame/10",    "DirectFrame/100",    "DirectFrame/500",
-        "OffscreenEmptyFrame", "OffscreenFrame/10", "OffscreenFrame/100", "OffscreenFrame/500"};
-    return frame_bench::RunEach(argc, argv, cases, [] { g_scene.Release(); });
+    const std::vector<std::string> cases = {"EmptyFrame",
+                                            "FixedFunctionFrame/10",
+                                            "FixedFunctionFrame/100",
+                                            "FixedFunctionFrame/500",
+                                            "GlslFrame/10",
+                                            "GlslFrame/100",
+                                            "GlslFrame/500",
+                                            "OffscreenEmptyFrame",
+                                            "OffscreenGlslFrame/10",
+                                            "OffscreenGlslFrame/100",
+                                            "OffscreenGlslFrame/500"};
+    return frame_bench::RunEach(filter, cases, [] { g_scene.Release(); });
 }

@@ -25,6 +25,11 @@ set(PELAGON_TEST_ENV
     "LIBGL_ALWAYS_SOFTWARE=1"
     ${PELAGON_REGISTRY_ENV})
 
+# The device's own tests run a second time, named Offscreen.*, with every frame drawn through
+# the OpenGL device's offscreen back buffer (the path of render targets and of back buffers
+# whose size differs from the window), so both present paths stay tested.
+set(PELAGON_OFFSCREEN_TEST_DIRS "platform/gfx")
+
 foreach(dir IN LISTS test_dirs)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
     string(REPLACE "/" "_" suffix "${rel}")
@@ -57,6 +62,20 @@ foreach(dir IN LISTS test_dirs)
         "    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${PELAGON_TEST_ENV}\")\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+    if(rel IN_LIST PELAGON_OFFSCREEN_TEST_DIRS)
+        gtest_discover_tests(${target}
+            DISCOVERY_MODE PRE_TEST
+            TEST_PREFIX "Offscreen."
+            TEST_LIST ${target}_OFFSCREEN_TESTS
+            PROPERTIES TIMEOUT 120)
+        set(offscreen_env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_offscreen_environment.cmake)
+        file(WRITE ${offscreen_env_file}
+            "foreach(t IN LISTS ${target}_OFFSCREEN_TESTS)\n"
+            "    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT "
+            "\"${PELAGON_TEST_ENV};PELAGON_GL_OFFSCREEN=1\")\n"
+            "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${offscreen_env_file})
+    endif()
 endforeach()
 
 # The tree is formatted by the repository's .clang-format (clang-format 14, from .ci/packages.txt).

@@ -93,6 +93,9 @@ public:
     }
     HResult Apply() override {
         CopyMasked(saved_, device_->Target(), mask_);
+        if (!device_->recording_) {
+            device_->TouchAll();
+        }
         return kOk;
     }
 
@@ -150,6 +153,35 @@ void DeviceCore::CreateImplicitSurfaces() {
     depthStencil_.Reset(params_.enableAutoDepthStencil ? autoDepth_.get() : nullptr);
     state_.SetDefaults(params_.enableAutoDepthStencil, params_.backBufferWidth,
                        params_.backBufferHeight);
+    TouchAll();
+}
+
+void DeviceCore::Touch(uint32_t parts) {
+    ++clock_;
+    for (uint32_t i = 0; i < kStatePartCount; ++i) {
+        if ((parts & (1u << i)) != 0) {
+            stamps_[i] = clock_;
+        }
+    }
+}
+
+void DeviceCore::TouchSet(uint32_t parts) {
+    if (!recording_) {
+        Touch(parts);
+    }
+}
+
+void DeviceCore::TouchSampler(uint32_t stage) {
+    if (!recording_) {
+        Touch(PartBit(StatePart::Textures));
+        samplerStamps_[stage] = clock_;
+    }
+}
+
+void DeviceCore::TouchAll() {
+    ++clock_;
+    stamps_.fill(clock_);
+    samplerStamps_.fill(clock_);
 }
 
 CoreVertexDeclaration* DeviceCore::FvfDeclaration(uint32_t fvf) {
@@ -172,6 +204,7 @@ void DeviceCore::DropBindings() {
         target.Reset(nullptr);
     }
     depthStencil_.Reset(nullptr);
+    TouchAll();
 }
 
 uint32_t DeviceCore::AddRef() {
@@ -682,6 +715,7 @@ void DeviceCore::ResetViewportToTarget() {
     const SurfaceDesc& desc = renderTargets_[0]->Desc();
     state_.viewport = Viewport{0, 0, desc.width, desc.height, 0.0f, 1.0f};
     state_.scissor = SurfaceRect(desc);
+    Touch(PartBit(StatePart::Viewport));
 }
 
 HResult DeviceCore::SetRenderTarget(uint32_t index, Surface* surface) {
@@ -697,6 +731,7 @@ HResult DeviceCore::SetRenderTarget(uint32_t index, Surface* surface) {
         return kErrInvalidCall;
     }
     renderTargets_[index].Reset(target);
+    Touch(PartBit(StatePart::Targets));
     if (index == 0) {
         ResetViewportToTarget();
     }
@@ -722,6 +757,7 @@ HResult DeviceCore::SetDepthStencilSurface(Surface* surface) {
         return kErrInvalidCall;
     }
     depthStencil_.Reset(depth);
+    Touch(PartBit(StatePart::Targets));
     return kOk;
 }
 
@@ -806,7 +842,15 @@ HResult DeviceCore::SetTransform(uint32_t state, const float* matrix) {
     if (slot < 0 || !matrix) {
         return kErrInvalidCall;
     }
-    std::copy(matrix, matrix + 16, Target().transforms[static_cast<size_t>(slot)].begin());
+    Matrix16& stored = Target().transforms[static_cast<size_t>(slot)];
+    if (!std::equal(matrix, matrix + 16, stored.begin())) {
+        std::copy(matrix, matrix + 16, stored.begin());
+        const int viewSlot = TransformSlot(TsView);
+        const int projectionSlot = TransformSlot(TsProjection);
+        TouchSet(PartBit(slot == viewSlot         ? StatePart::View
+                         : slot == projectionSlot ? StatePart::Projection
+                                                  : StatePart::World));
+    }
     if (recording_) {
         recordMask_.transforms.set(static_cast<size_t>(slot));
     }
@@ -835,6 +879,7 @@ HResult DeviceCore::SetViewport(const Viewport* viewport) {
         return kErrInvalidCall;
     }
     Target().viewport = *viewport;
+    TouchSet(PartBit(StatePart::Viewport));
     if (recording_) {
         recordMask_.viewport = true;
     }
@@ -855,6 +900,7 @@ HResult DeviceCore::SetMaterial(const Material* material) {
         return kErrInvalidCall;
     }
     Target().material = *material;
+    TouchSet(PartBit(StatePart::Material));
     if (recording_) {
         recordMask_.material = true;
     }
@@ -875,7 +921,11 @@ HResult DeviceCore::SetLight(uint32_t index, const Light* light) {
         light->range < 0.0f) {
         return kErrInvalidCall;
     }
-    Target().lights[index].light = *light;
+    LightSlot& slot = Target().lights[index];
+    // A new type changes the program when the light is on.
+    TouchSet(PartBit(StatePart::Lights) |
+             (slot.light.type != light->type ? PartBit(StatePart::Program) : 0u));
+    slot.light = *light;
     if (recording_) {
         recordMask_.lights[index] = true;
     }
@@ -903,7 +953,10 @@ HResult DeviceCore::LightEnable(uint32_t index, bool enable) {
         slot.light.direction = Vector3f{0.0f, 0.0f, 1.0f};
         it = lights.emplace(index, slot).first;
     }
-    it->second.enabled = enable;
+    if (it->second.enabled != enable) {
+        it->second.enabled = enable;
+        TouchSet(PartBit(StatePart::Lights) | PartBit(StatePart::Program));
+    }
     if (recording_) {
         recordMask_.lights.emplace(index, false);
     }
@@ -924,7 +977,11 @@ HResult DeviceCore::SetRenderState(RenderStateType state, uint32_t value) {
     if (state >= kRenderStateCount) {
         return kErrInvalidCall;
     }
-    Target().renderStates[state] = value;
+    uint32_t& stored = Target().renderStates[state];
+    if (stored != value) {
+        stored = value;
+        TouchSet(RenderStateParts(state));
+    }
     if (recording_) {
         recordMask_.renderStates.set(state);
     }
@@ -948,7 +1005,15 @@ HResult DeviceCore::SetTexture(uint32_t stage, BaseTexture* texture) {
     if (texture && (!core || core->Owner() != this)) {
         return kErrInvalidCall;
     }
-    Target().textures[stage].Reset(core);
+    BindPtr<CoreTexture>& bound = Target().textures[stage];
+    if (bound.Get() != core) {
+        // Whether a stage has a texture is part of the fixed-function program.
+        if (!bound != !core && stage < kTextureStageCount) {
+            TouchSet(PartBit(StatePart::Program));
+        }
+        bound.Reset(core);
+        TouchSampler(stage);
+    }
     if (recording_) {
         recordMask_.textures.set(stage);
     }
@@ -968,7 +1033,11 @@ HResult DeviceCore::SetTextureStageState(uint32_t stage, TextureStageStateType t
     if (stage >= kTextureStageCount || type >= kTextureStageStateCount) {
         return kErrInvalidCall;
     }
-    Target().stages[stage][type] = value;
+    uint32_t& stored = Target().stages[stage][type];
+    if (stored != value) {
+        stored = value;
+        TouchSet(PartBit(StatePart::Program));
+    }
     if (recording_) {
         recordMask_.stages.set(stage * kTextureStageStateCount + type);
     }
@@ -989,7 +1058,11 @@ HResult DeviceCore::SetSamplerState(uint32_t sampler, SamplerStateType type, uin
     if (sampler >= kSamplerCount || type >= kSamplerStateCount) {
         return kErrInvalidCall;
     }
-    Target().samplers[sampler][type] = value;
+    uint32_t& stored = Target().samplers[sampler][type];
+    if (stored != value) {
+        stored = value;
+        TouchSampler(sampler);
+    }
     if (recording_) {
         recordMask_.samplers.set(sampler * kSamplerStateCount + type);
     }
@@ -1010,6 +1083,7 @@ HResult DeviceCore::SetScissorRect(const Rect* rect) {
         return kErrInvalidCall;
     }
     Target().scissor = *rect;
+    TouchSet(PartBit(StatePart::Viewport));
     if (recording_) {
         recordMask_.scissor = true;
     }
@@ -1046,7 +1120,10 @@ HResult DeviceCore::SetVertexDeclaration(VertexDeclaration* declaration) {
         return kErrInvalidCall;
     }
     DeviceState& s = Target();
-    s.declaration.Reset(core);
+    if (s.declaration.Get() != core) {
+        s.declaration.Reset(core);
+        TouchSet(PartBit(StatePart::VertexInput) | PartBit(StatePart::Program));
+    }
     s.fvf = core ? core->Fvf() : 0;
     if (recording_) {
         recordMask_.declaration = true;
@@ -1061,8 +1138,12 @@ HResult DeviceCore::GetVertexDeclaration(VertexDeclaration** declaration) {
 HResult DeviceCore::SetFVF(uint32_t fvf) {
     Record("SetFVF", {fvf});
     DeviceState& s = Target();
+    CoreVertexDeclaration* declaration = fvf != 0 ? FvfDeclaration(fvf) : nullptr;
+    if (s.declaration.Get() != declaration) {
+        s.declaration.Reset(declaration);
+        TouchSet(PartBit(StatePart::VertexInput) | PartBit(StatePart::Program));
+    }
     s.fvf = fvf;
-    s.declaration.Reset(fvf != 0 ? FvfDeclaration(fvf) : nullptr);
     if (recording_) {
         recordMask_.declaration = true;
     }
@@ -1088,9 +1169,12 @@ HResult DeviceCore::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint3
         return kErrInvalidCall;
     }
     StreamBinding& binding = Target().streams[stream];
-    binding.buffer.Reset(core);
-    binding.offset = offset;
-    binding.stride = stride;
+    if (binding.buffer.Get() != core || binding.offset != offset || binding.stride != stride) {
+        binding.buffer.Reset(core);
+        binding.offset = offset;
+        binding.stride = stride;
+        TouchSet(PartBit(StatePart::VertexInput));
+    }
     if (recording_) {
         recordMask_.streams.set(stream);
     }
@@ -1118,7 +1202,10 @@ HResult DeviceCore::SetIndices(IndexBuffer* buffer) {
     if (buffer && (!core || core->Owner() != this)) {
         return kErrInvalidCall;
     }
-    Target().indices.Reset(core);
+    if (Target().indices.Get() != core) {
+        Target().indices.Reset(core);
+        TouchSet(PartBit(StatePart::VertexInput));
+    }
     if (recording_) {
         recordMask_.indices = true;
     }
@@ -1135,7 +1222,10 @@ HResult DeviceCore::SetVertexShader(Shader* shader) {
     if (shader && (!core || !core->IsVertexStage() || core->Owner() != this)) {
         return kErrInvalidCall;
     }
-    Target().vertexShader.Reset(core);
+    if (Target().vertexShader.Get() != core) {
+        Target().vertexShader.Reset(core);
+        TouchSet(PartBit(StatePart::Program));
+    }
     if (recording_) {
         recordMask_.vertexShader = true;
     }
@@ -1152,7 +1242,10 @@ HResult DeviceCore::SetPixelShader(Shader* shader) {
     if (shader && (!core || core->IsVertexStage() || core->Owner() != this)) {
         return kErrInvalidCall;
     }
-    Target().pixelShader.Reset(core);
+    if (Target().pixelShader.Get() != core) {
+        Target().pixelShader.Reset(core);
+        TouchSet(PartBit(StatePart::Program));
+    }
     if (recording_) {
         recordMask_.pixelShader = true;
     }
@@ -1165,11 +1258,9 @@ HResult DeviceCore::GetPixelShader(Shader** shader) {
 
 // ---- Drawing ----
 
-std::vector<VertexElement> DeviceCore::CurrentElements() const {
-    if (state_.declaration) {
-        return state_.declaration->Elements();
-    }
-    return {};
+const std::vector<VertexElement>& DeviceCore::CurrentElements() const {
+    static const std::vector<VertexElement> kNone;
+    return state_.declaration ? state_.declaration->Elements() : kNone;
 }
 
 // Checks a draw against the bound input, so no back end ever reads outside a buffer.
@@ -1319,6 +1410,7 @@ HResult DeviceCore::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
     state_.streams[0].buffer.Reset(nullptr);
     state_.streams[0].offset = 0;
     state_.streams[0].stride = 0;
+    Touch(PartBit(StatePart::VertexInput));
     return hr;
 }
 
@@ -1363,6 +1455,7 @@ HResult DeviceCore::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVerte
     state_.streams[0].offset = 0;
     state_.streams[0].stride = 0;
     state_.indices.Reset(nullptr);
+    Touch(PartBit(StatePart::VertexInput));
     return hr;
 }
 

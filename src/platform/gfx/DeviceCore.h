@@ -147,7 +147,10 @@ public:
 
     // For the back ends, state blocks and tests.
     const DeviceState& State() const { return state_; }
-    DeviceState& MutableState() { return state_; }
+    // The stamp of a part of the state (see StatePart), and of one sampler stage's texture
+    // and sampler states.
+    uint64_t Stamp(StatePart part) const { return stamps_[static_cast<size_t>(part)]; }
+    uint64_t SamplerStamp(uint32_t stage) const { return samplerStamps_[stage]; }
     CoreSurface* RenderTarget(uint32_t index) const { return renderTargets_[index].Get(); }
     CoreSurface* DepthStencil() const { return depthStencil_.Get(); }
     CoreSurface* BackBuffer() const { return backBuffer_.get(); }
@@ -165,9 +168,9 @@ public:
     void TrackObject(CoreCounted* object, Pool pool, bool add);
     uint32_t RefCount() const { return refs_; }
 
-    // Shared by the back ends: the vertex elements the current draw reads, with the
-    // stride of stream 0 for user-memory draws.
-    std::vector<VertexElement> CurrentElements() const;
+    // Shared by the back ends: the vertex elements the current draw reads (empty without a
+    // declaration), valid until the declaration changes.
+    const std::vector<VertexElement>& CurrentElements() const;
 
     static constexpr uint32_t kMaxRenderTargets = 4;
 
@@ -214,6 +217,12 @@ private:
     HResult CreateTargetSurface(uint32_t width, uint32_t height, Format format, uint32_t usage,
                                 uint32_t multiSample, uint32_t quality, Surface** surface);
     HResult CreateShader(bool vertexStage, const char* glslSource, Shader** shader);
+    // Stamps parts of the device's state (a mask of PartBit) as changed.
+    void Touch(uint32_t parts);
+    // The same for a setter, which changes nothing of the device while a block is recorded.
+    void TouchSet(uint32_t parts);
+    void TouchSampler(uint32_t stage);
+    void TouchAll();
 
     uint32_t refs_ = 1;
     DeviceState state_;
@@ -233,6 +242,9 @@ private:
     uint32_t cursorY_ = 0;
     bool cursorShown_ = false;
     bool cursorSet_ = false;
+    uint64_t clock_ = 0; // The last stamp handed out.
+    std::array<uint64_t, kStatePartCount> stamps_{};
+    std::array<uint64_t, kSamplerCount> samplerStamps_{};
 
     friend class CoreStateBlock;
     // The state setters write here: the device's state, or the block being recorded.

@@ -168,6 +168,101 @@ int TransformSlot(uint32_t state) {
     return -1;
 }
 
+namespace {
+
+struct RenderStatePart {
+    RenderStateType state;
+    uint32_t parts;
+};
+
+constexpr uint32_t kRaster = PartBit(StatePart::Raster);
+constexpr uint32_t kBlend = PartBit(StatePart::Blend);
+constexpr uint32_t kProgram = PartBit(StatePart::Program);
+constexpr uint32_t kUniforms = PartBit(StatePart::FixedUniforms);
+constexpr uint32_t kVertexInput = PartBit(StatePart::VertexInput);
+
+// The render states the back ends tell apart, each with the parts it belongs to.
+constexpr RenderStatePart kRenderStateParts[] = {
+    {RsZEnable, kRaster},
+    {RsFillMode, kRaster},
+    {RsZWriteEnable, kRaster},
+    {RsAlphaTestEnable, kProgram},
+    {RsSrcBlend, kBlend},
+    {RsDestBlend, kBlend},
+    {RsCullMode, kRaster},
+    {RsZFunc, kRaster},
+    {RsAlphaRef, kUniforms},
+    {RsAlphaFunc, kProgram},
+    {RsAlphaBlendEnable, kBlend},
+    {RsFogEnable, kProgram},
+    {RsSpecularEnable, kProgram},
+    {RsFogColor, kUniforms},
+    {RsFogTableMode, kProgram},
+    {RsFogStart, kUniforms},
+    {RsFogEnd, kUniforms},
+    {RsFogDensity, kUniforms},
+    {RsRangeFogEnable, kProgram},
+    {RsStencilEnable, kRaster},
+    {RsStencilFail, kRaster},
+    {RsStencilZFail, kRaster},
+    {RsStencilPass, kRaster},
+    {RsStencilFunc, kRaster},
+    {RsStencilRef, kRaster},
+    {RsStencilMask, kRaster},
+    {RsStencilWriteMask, kRaster},
+    {RsTextureFactor, kUniforms},
+    {RsLighting, kProgram},
+    {RsAmbient, kUniforms},
+    {RsFogVertexMode, kProgram},
+    {RsColorVertex, kProgram},
+    {RsLocalViewer, kProgram},
+    {RsNormalizeNormals, kProgram},
+    {RsDiffuseMaterialSource, kProgram},
+    {RsSpecularMaterialSource, kProgram},
+    {RsAmbientMaterialSource, kProgram},
+    {RsEmissiveMaterialSource, kProgram},
+    {RsVertexBlend, kProgram | kVertexInput},
+    {RsIndexedVertexBlendEnable, kProgram | kVertexInput},
+    {RsColorWriteEnable, kRaster},
+    {RsBlendOp, kBlend},
+    {RsScissorTestEnable, kRaster},
+    {RsSlopeScaleDepthBias, kRaster},
+    {RsTwoSidedStencilMode, kRaster},
+    {RsCcwStencilFail, kRaster},
+    {RsCcwStencilZFail, kRaster},
+    {RsCcwStencilPass, kRaster},
+    {RsCcwStencilFunc, kRaster},
+    {RsColorWriteEnable1, kRaster},
+    {RsColorWriteEnable2, kRaster},
+    {RsColorWriteEnable3, kRaster},
+    {RsBlendFactor, kBlend},
+    {RsDepthBias, kRaster},
+    {RsSeparateAlphaBlendEnable, kBlend},
+    {RsSrcBlendAlpha, kBlend},
+    {RsDestBlendAlpha, kBlend},
+    {RsBlendOpAlpha, kBlend},
+};
+
+// kRenderStateParts by state; states it does not name belong to every part.
+struct RenderStatePartTable {
+    uint32_t parts[kRenderStateCount];
+    constexpr RenderStatePartTable() : parts() {
+        for (uint32_t& p : parts) {
+            p = kAllStateParts;
+        }
+        for (const RenderStatePart& entry : kRenderStateParts) {
+            parts[entry.state] = entry.parts;
+        }
+    }
+};
+constexpr RenderStatePartTable kPartsByState;
+
+} // namespace
+
+uint32_t RenderStateParts(uint32_t state) {
+    return state < kRenderStateCount ? kPartsByState.parts[state] : kAllStateParts;
+}
+
 void DeviceState::SetDefaults(bool depthEnabled, uint32_t width, uint32_t height) {
     renderStates.fill(0);
     for (const RenderStateDefault& d : kRenderStateDefaults) {

@@ -75,4 +75,36 @@ struct StateMask {
 // Copies the covered parts of one state into another.
 void CopyMasked(const DeviceState& from, DeviceState& to, const StateMask& mask);
 
+// Parts of the device state that a back end sends apart. The device stamps a part whenever a
+// setter changes it (stamps only grow and none is 0), so a back end that keeps the stamp it
+// last sent knows whether to send the part again.
+enum class StatePart : uint32_t {
+    Raster,   // Culling, fill mode, depth, depth bias, stencil, scissor test, colour writes.
+    Blend,    // Alpha blending.
+    Viewport, // Viewport and scissor rectangle.
+    Targets,  // Render targets and the depth-stencil surface.
+    // What chooses the program: the shaders, the vertex declaration, the texture stages, which
+    // stages have a texture, which lights are on and their types, and the render states of
+    // the fixed-function key (lighting, material sources, fog modes, alpha test, blending).
+    Program,
+    VertexInput,   // Vertex declaration, streams and indices.
+    Textures,      // Any stage's texture or sampler states (each stage has a stamp of its own).
+    World,         // World and texture matrices.
+    View,          // The view matrix.
+    Projection,    // The projection matrix.
+    Material,      // The material.
+    Lights,        // Light data and which lights are on.
+    FixedUniforms, // Ambient, fog colour and distances, alpha reference, texture factor.
+    Count
+};
+constexpr uint32_t kStatePartCount = static_cast<uint32_t>(StatePart::Count);
+constexpr uint32_t PartBit(StatePart part) {
+    return 1u << static_cast<uint32_t>(part);
+}
+constexpr uint32_t kAllStateParts = (1u << kStatePartCount) - 1;
+
+// The parts a render state belongs to, as a mask of PartBit; every part for a state the
+// back ends do not tell apart.
+uint32_t RenderStateParts(uint32_t state);
+
 } // namespace platform::gfx

@@ -6,7 +6,45 @@
 
 namespace platform::gfx {
 
+const FixedUniformDecl kFixedUniforms[FuCount] = {
+    {ff::kWorldView, "mat4", 0, true, false},                         // FuWorldView
+    {ff::kProjection, "mat4", 0, true, false},                        // FuProjection
+    {ff::kNormalMatrix, "mat3", 0, true, false},                      // FuNormalMatrix
+    {ff::kViewport, "vec4", 0, true, false},                          // FuViewport
+    {ff::kAmbient, "vec4", 0, true, false},                           // FuAmbient
+    {ff::kMaterial, "vec4", 5, true, false},                          // FuMaterial
+    {ff::kLights, "vec4", kMaxFixedLights* kLightVec4s, true, false}, // FuLights
+    {ff::kTextureFactor, "vec4", 0, false, true},                     // FuTextureFactor
+    {ff::kAlphaRef, "float", 0, false, true},                         // FuAlphaRef
+    {ff::kFog, "vec4", 0, true, true},                                // FuFog
+    {ff::kFogColor, "vec4", 0, false, true},                          // FuFogColor
+};
+
 namespace {
+
+// A member of a fixed-function uniform: Member(ff::kFog, "y") is "u_fog.y".
+std::string Member(const char* uniform, const char* member) {
+    return std::string(uniform) + "." + member;
+}
+
+// An element of a fixed-function uniform array: Element(ff::kLights, 3) is "u_lights[3]".
+std::string Element(const char* uniform, uint32_t index) {
+    return std::string(uniform) + "[" + std::to_string(index) + "]";
+}
+
+// The declarations of one stage's fixed-function uniforms.
+void DeclareUniforms(std::ostringstream& s, bool vertexStage) {
+    for (const FixedUniformDecl& u : kFixedUniforms) {
+        if (vertexStage ? !u.vertex : !u.fragment) {
+            continue;
+        }
+        s << "uniform " << u.type << " " << u.name;
+        if (u.arraySize > 0) {
+            s << "[" << u.arraySize << "]";
+        }
+        s << ";\n";
+    }
+}
 
 bool HasUsage(const std::vector<VertexElement>& elements, uint8_t usage, uint8_t index) {
     for (const VertexElement& e : elements) {
@@ -34,7 +72,7 @@ uint8_t Source(uint32_t wanted, bool colorVertex, bool hasColor0, bool hasColor1
 // A texture-stage argument as a GLSL vec4 expression.
 std::string Arg(uint32_t arg) {
     static const char* kSelectors[] = {
-        "diffuse", "current", "tex", "u_textureFactor", "specular", "temp", "u_textureFactor"};
+        "diffuse", "current", "tex", ff::kTextureFactor, "specular", "temp", ff::kTextureFactor};
     uint32_t selector = arg & TaSelectMask;
     std::string base = selector < 7 ? kSelectors[selector] : "current";
     if (arg & TaAlphaReplicate) {
@@ -75,7 +113,7 @@ std::string Op(uint32_t op, const std::string& a1, const std::string& a2, const 
     case TopBlendTextureAlpha:
         return "mix(" + a2 + ", " + a1 + ", tex.a)";
     case TopBlendFactorAlpha:
-        return "mix(" + a2 + ", " + a1 + ", u_textureFactor.a)";
+        return "mix(" + a2 + ", " + a1 + ", " + Member(ff::kTextureFactor, "a") + ")";
     case TopBlendCurrentAlpha:
         return "mix(" + a2 + ", " + a1 + ", current.a)";
     case TopBlendTextureAlphaPm:
@@ -109,11 +147,13 @@ const char* CompareExpr(uint32_t func) {
 std::string FogExpr(uint32_t mode, const std::string& d) {
     switch (mode) {
     case FogLinear:
-        return "clamp((u_fog.y - " + d + ") / max(u_fog.y - u_fog.x, 1e-6), 0.0, 1.0)";
+        return "clamp((" + Member(ff::kFog, "y") + " - " + d + ") / max(" + Member(ff::kFog, "y") +
+               " - " + Member(ff::kFog, "x") + ", 1e-6), 0.0, 1.0)";
     case FogExp:
-        return "clamp(exp(-u_fog.z * " + d + "), 0.0, 1.0)";
+        return "clamp(exp(-" + Member(ff::kFog, "z") + " * " + d + "), 0.0, 1.0)";
     case FogExp2:
-        return "clamp(exp(-(u_fog.z * " + d + ") * (u_fog.z * " + d + ")), 0.0, 1.0)";
+        return "clamp(exp(-(" + Member(ff::kFog, "z") + " * " + d + ") * (" +
+               Member(ff::kFog, "z") + " * " + d + ")), 0.0, 1.0)";
     default:
         return "1.0";
     }
@@ -198,44 +238,44 @@ std::string FixedVertexSource(const FixedFunctionKey& key) {
     for (int i = 0; i < 8; ++i) {
         s << "in vec4 a_texcoord" << i << ";\nout vec4 v_texcoord" << i << ";\n";
     }
-    s << "uniform mat4 u_worldView;\nuniform mat4 u_projection;\nuniform mat3 u_normalMatrix;\n"
-         "uniform vec4 u_viewport;\nuniform vec4 u_globalAmbient;\nuniform vec4 u_material[5];\n"
-         "uniform vec4 u_lights["
-      << kMaxFixedLights * kLightVec4s
-      << "];\nuniform vec4 u_fog;\n"
-         "out vec4 v_color0;\nout vec4 v_color1;\nout float v_fog;\nout float v_eyeDepth;\n"
+    DeclareUniforms(s, true);
+    s << "out vec4 v_color0;\nout vec4 v_color1;\nout float v_fog;\nout float v_eyeDepth;\n"
          "void main() {\n";
     if (key.pretransformed) {
         // Screen pixels with Direct3D's pixel centres at integer coordinates.
         s << "    float w = a_position.w == 0.0 ? 1.0 : 1.0 / a_position.w;\n"
              // (Rows a hair less down, as for transformed vertices below.)
-             "    vec2 p = a_position.xy + vec2(0.5, 0.5 - 1.0 / 32.0) - u_viewport.xy;\n"
-             "    vec2 ndc = vec2(p.x / u_viewport.z * 2.0 - 1.0, 1.0 - p.y / u_viewport.w * "
-             "2.0);\n"
-             "    gl_Position = vec4(ndc * w, a_position.z * w, w);\n"
+             "    vec2 p = a_position.xy + vec2(0.5, 0.5 - 1.0 / 32.0) - "
+          << Member(ff::kViewport, "xy") << ";\n"
+          << "    vec2 ndc = vec2(p.x / " << Member(ff::kViewport, "z")
+          << " * 2.0 - 1.0, 1.0 - p.y / " << Member(ff::kViewport, "w") << " * 2.0);\n"
+          << "    gl_Position = vec4(ndc * w, a_position.z * w, w);\n"
              "    vec4 pv = vec4(0.0, 0.0, w, 1.0);\n";
     } else {
-        s << "    vec4 pv = u_worldView * vec4(a_position.xyz, 1.0);\n"
-             "    gl_Position = u_projection * pv;\n"
-             // Direct3D puts pixel centres half a pixel further right and down.
-             "    gl_Position.x += gl_Position.w / u_viewport.z;\n"
-             // A hair less down than half a pixel: with the upper-left origin the rasteriser
-             // treats top edges as bottom ones, and an edge on a row of pixel centres must
-             // cover that row as Direct3D's top-left rule does.
-             "    gl_Position.y -= gl_Position.w * (1.0 - 1.0 / 32.0) / u_viewport.w;\n";
+        s << "    vec4 pv = " << ff::kWorldView << " * vec4(a_position.xyz, 1.0);\n"
+          << "    gl_Position = " << ff::kProjection
+          << " * pv;\n"
+          // Direct3D puts pixel centres half a pixel further right and down.
+          << "    gl_Position.x += gl_Position.w / " << Member(ff::kViewport, "z")
+          << ";\n"
+          // A hair less down than half a pixel: no edge then falls on a row of pixel centres,
+          // so no rasteriser's rule for such edges decides which rows an edge covers, and the
+          // rows are the ones Direct3D's top-left rule gives.
+          << "    gl_Position.y -= gl_Position.w * (1.0 - 1.0 / 32.0) / "
+          << Member(ff::kViewport, "w") << ";\n";
     }
     s << "    v_eyeDepth = pv.z;\n";
     if (key.lighting) {
-        auto source = [](uint8_t src, int materialIndex) {
+        auto source = [](uint8_t src, uint32_t materialIndex) {
             if (src == McsColor1) {
                 return std::string("a_color0");
             }
             if (src == McsColor2) {
                 return std::string("a_color1");
             }
-            return "u_material[" + std::to_string(materialIndex) + "]";
+            return Element(ff::kMaterial, materialIndex);
         };
-        s << "    vec3 n = u_normalMatrix * a_normal;\n";
+        s << "    vec3 n = " << ff::kNormalMatrix << " * a_normal;\n";
         if (key.normalize) {
             s << "    n = length(n) > 0.0 ? normalize(n) : n;\n";
         }
@@ -243,9 +283,9 @@ std::string FixedVertexSource(const FixedFunctionKey& key) {
           << "    vec4 ca = " << source(key.ambientSource, 1) << ";\n"
           << "    vec4 cs = " << source(key.specularSource, 2) << ";\n"
           << "    vec4 ce = " << source(key.emissiveSource, 3) << ";\n"
-          << "    float power = u_material[4].x;\n"
-             "    vec3 amb = u_globalAmbient.rgb;\n    vec3 dif = vec3(0.0);\n"
-             "    vec3 spe = vec3(0.0);\n";
+          << "    float power = " << Element(ff::kMaterial, 4) << ".x;\n"
+          << "    vec3 amb = " << Member(ff::kAmbient, "rgb") << ";\n    vec3 dif = vec3(0.0);\n"
+          << "    vec3 spe = vec3(0.0);\n";
         if (key.localViewer) {
             s << "    vec3 toEye = length(pv.xyz) > 0.0 ? normalize(-pv.xyz) : vec3(0.0, 0.0, "
                  "-1.0);\n";
@@ -256,31 +296,31 @@ std::string FixedVertexSource(const FixedFunctionKey& key) {
             uint32_t b = i * kLightVec4s;
             s << "    {\n        vec3 l;\n        float att = 1.0;\n";
             if (key.lightTypes[i] == LightDirectional) {
-                s << "        l = u_lights[" << b + 3 << "].xyz;\n";
+                s << "        l = " << Element(ff::kLights, b + 3) << ".xyz;\n";
             } else {
-                s << "        vec3 d = u_lights[" << b + 3 << "].xyz - pv.xyz;\n"
+                s << "        vec3 d = " << Element(ff::kLights, b + 3) << ".xyz - pv.xyz;\n"
                   << "        float dist = length(d);\n"
                   << "        l = dist > 0.0 ? d / dist : vec3(0.0, 0.0, -1.0);\n"
-                  << "        vec4 r = u_lights[" << b + 4 << "];\n"
+                  << "        vec4 r = " << Element(ff::kLights, b + 4) << ";\n"
                   << "        att = dist > r.x ? 0.0 : 1.0 / max(r.y + r.z * dist + r.w * dist * "
                      "dist, 1e-6);\n";
                 if (key.lightTypes[i] == LightSpot) {
                     // Full inside the inner cone, none outside the outer, falloff between.
-                    s << "        vec4 sd = u_lights[" << b + 5 << "];\n"
-                      << "        vec4 sc = u_lights[" << b + 6 << "];\n"
+                    s << "        vec4 sd = " << Element(ff::kLights, b + 5) << ";\n"
+                      << "        vec4 sc = " << Element(ff::kLights, b + 6) << ";\n"
                       << "        float rho = dot(-l, sd.xyz);\n"
                       << "        att *= rho > sc.x ? 1.0 : (rho <= sc.y ? 0.0 : pow(clamp((rho - "
                          "sc.y) / max(sc.x - sc.y, 1e-6), 0.0, 1.0), sd.w));\n";
                 }
             }
             s << "        float ndl = max(dot(n, l), 0.0);\n"
-              << "        amb += att * u_lights[" << b + 2 << "].rgb;\n"
-              << "        dif += att * ndl * u_lights[" << b << "].rgb;\n";
+              << "        amb += att * " << Element(ff::kLights, b + 2) << ".rgb;\n"
+              << "        dif += att * ndl * " << Element(ff::kLights, b) << ".rgb;\n";
             if (key.specular) {
                 s << "        if (ndl > 0.0) {\n"
                      "            float ndh = max(dot(n, normalize(l + toEye)), 0.0);\n"
                      "            float f = power > 0.0 ? pow(ndh, power) : 1.0;\n"
-                  << "            spe += att * f * u_lights[" << b + 1 << "].rgb;\n"
+                  << "            spe += att * f * " << Element(ff::kLights, b + 1) << ".rgb;\n"
                   << "        }\n";
             }
             s << "    }\n";
@@ -319,11 +359,11 @@ std::string FixedFragmentSource(const FixedFunctionKey& key) {
             break;
         }
         if (key.stages[i].hasTexture) {
-            s << "uniform sampler2D s_tex" << i << ";\n";
+            s << "uniform sampler2D " << ff::kSamplerPrefix << i << ";\n";
         }
     }
-    s << "uniform vec4 u_textureFactor;\nuniform float u_alphaRef;\nuniform vec4 u_fog;\n"
-         "uniform vec4 u_fogColor;\nout vec4 o_color0;\n"
+    DeclareUniforms(s, false);
+    s << "out vec4 o_color0;\n"
          "void main() {\n"
          "    vec4 diffuse = v_color0;\n    vec4 specular = v_color1;\n"
          "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n    vec4 tex = vec4(1.0);\n";
@@ -334,8 +374,8 @@ std::string FixedFragmentSource(const FixedFunctionKey& key) {
         }
         s << "    {\n";
         if (st.hasTexture) {
-            s << "        tex = texture(s_tex" << i << ", v_texcoord" << int(st.texCoordSet)
-              << ".xy);\n";
+            s << "        tex = texture(" << ff::kSamplerPrefix << i << ", v_texcoord"
+              << int(st.texCoordSet) << ".xy);\n";
         } else {
             s << "        tex = vec4(1.0);\n";
         }
@@ -370,10 +410,10 @@ std::string FixedFragmentSource(const FixedFunctionKey& key) {
         } else {
             s << "    float f = clamp(v_fog, 0.0, 1.0);\n";
         }
-        s << "    color.rgb = mix(u_fogColor.rgb, color.rgb, f);\n";
+        s << "    color.rgb = mix(" << Member(ff::kFogColor, "rgb") << ", color.rgb, f);\n";
     }
     if (key.alphaTest) {
-        s << "    float a = floor(color.a * 255.0 + 0.5);\n    float r = u_alphaRef;\n"
+        s << "    float a = floor(color.a * 255.0 + 0.5);\n    float r = " << ff::kAlphaRef << ";\n"
           << "    if (!(" << CompareExpr(key.alphaFunc) << ")) {\n        discard;\n    }\n";
     }
     s << "    o_color0 = color;\n}\n";

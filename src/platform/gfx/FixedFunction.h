@@ -77,10 +77,35 @@ constexpr const char* kMaterial = "u_material";           // vec4[5]: diffuse, a
 constexpr const char* kLights = "u_lights";               // vec4[8 * 7], see LightUniforms
 constexpr const char* kFog = "u_fog";                     // vec4 start, end, density, 0
 constexpr const char* kFogColor = "u_fogColor";           // vec4
-constexpr const char* kAlphaRef = "u_alphaRef";           // float 0..1
+constexpr const char* kAlphaRef = "u_alphaRef";           // float 0..255
 constexpr const char* kTextureFactor = "u_textureFactor"; // vec4
 constexpr const char* kSamplerPrefix = "s_tex";           // sampler2D s_tex0 .. s_tex7
 } // namespace ff
+
+// The uniforms of the generated stages, in the order the stages declare them.
+enum FixedUniform : uint32_t {
+    FuWorldView,
+    FuProjection,
+    FuNormalMatrix,
+    FuViewport,
+    FuAmbient,
+    FuMaterial,
+    FuLights,
+    FuTextureFactor,
+    FuAlphaRef,
+    FuFog,
+    FuFogColor,
+    FuCount
+};
+struct FixedUniformDecl {
+    const char* name;   // One of ff::k*.
+    const char* type;   // The GLSL type.
+    uint32_t arraySize; // 0 for a uniform that is no array.
+    bool vertex;        // Declared by the vertex stage.
+    bool fragment;      // Declared by the fragment stage.
+};
+// By FixedUniform.
+extern const FixedUniformDecl kFixedUniforms[FuCount];
 
 // Seven vec4 per enabled light, in view space: diffuse, specular, ambient, position (w 1) or
 // direction towards the light (w 0), (range, attenuation 0, 1, 2), (spot direction, falloff),

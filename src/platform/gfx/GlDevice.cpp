@@ -1,16 +1,20 @@
 #include "platform/gfx/GlDevice.h"
 
 #include "platform/gfx/GlLibraries.h"
-#include "platform/gfx/GlWindowSeam.h"
-#include "platform/gfx/PixelFormats.h"
+#include "platform/gfx/GlPrograms.h"
+#include "platform/gfx/GlResources.h"
+#include "platform/gfx/GlStateCache.h"
+#include "platform/gfx/GlTables.h"
 #include "platform/gfx/ShaderInterface.h"
 #include "platform/gfx/VertexBlend.h"
+#include "platform/window/SdlWindowAccess.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,250 +23,83 @@ namespace platform::gfx {
 
 namespace {
 
-// ---- Translation tables ----
+std::array<float, 4> ColorToFloats(uint32_t argb) {
+    return {static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+            static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(argb & 0xFF) / 255.0f,
+            static_cast<float>((argb >> 24) & 0xFF) / 255.0f};
+}
 
-struct GlFormat {
-    Format format;
-    GLenum internalFormat;
-    GLenum dataFormat;
-    GLenum dataType;
-    bool compressed;
-    // Swizzle of the sampled green, blue and alpha channels (0: as stored).
-    GLenum swizzleG, swizzleB, swizzleA;
+// Where the pixels of the implicit back buffer, or the contents of the automatic depth-stencil
+// surface, are kept.
+enum class Home {
+    None,      // Nowhere yet: nothing was drawn since the surface was made.
+    Window,    // In the window's framebuffer.
+    Offscreen, // In the surface's own texture or renderbuffer.
 };
 
-const GlFormat kGlFormats[] = {
-    {FmtA8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, 0, 0, 0},
-    {FmtX8R8G8B8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, 0, 0, GL_ONE},
-    {FmtR5G6B5, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, 0, 0, 0},
-    {FmtX1R5G5B5, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, 0, 0, GL_ONE},
-    {FmtA1R5G5B5, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, 0, 0, 0},
-    {FmtA4R4G4B4, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, 0, 0, 0},
-    {FmtR32F, GL_R32F, GL_RED, GL_FLOAT, false, GL_ONE, GL_ONE, GL_ONE},
-    {FmtDxt1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, 0, 0, 0},
-    {FmtDxt3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, 0, 0, 0},
-    {FmtDxt5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true, 0, 0, 0},
-};
+// The stamps (see StatePart) one step of drawing last acted on.
+struct StepStamps {
+    std::array<uint64_t, kStatePartCount> parts{};
 
-const GlFormat* FindGlFormat(Format format) {
-    for (const GlFormat& f : kGlFormats) {
-        if (f.format == format) {
-            return &f;
+    // True when a part of the mask moved since the step last ran; records the new stamps.
+    bool Moved(const DeviceCore& core, uint32_t mask) {
+        bool moved = false;
+        for (uint32_t i = 0; i < kStatePartCount; ++i) {
+            if ((mask & (1u << i)) == 0) {
+                continue;
+            }
+            const uint64_t stamp = core.Stamp(static_cast<StatePart>(i));
+            if (parts[i] != stamp) {
+                parts[i] = stamp;
+                moved = true;
+            }
         }
+        return moved;
     }
-    return nullptr;
-}
-
-struct GlDepthFormat {
-    Format format;
-    GLenum internalFormat;
-    bool stencil;
+    // The step runs in full next time.
+    void Forget() { parts.fill(0); }
 };
 
-const GlDepthFormat kGlDepthFormats[] = {
-    {FmtD16, GL_DEPTH_COMPONENT16, false},
-    {FmtD24X8, GL_DEPTH_COMPONENT24, false},
-    {FmtD24S8, GL_DEPTH24_STENCIL8, true},
-    {FmtD32, GL_DEPTH_COMPONENT32, false},
-};
-
-const GlDepthFormat* FindDepthFormat(Format format) {
-    for (const GlDepthFormat& f : kGlDepthFormats) {
-        if (f.format == format) {
-            return &f;
-        }
+// The value a vertex attribute has when no element feeds it (white for the diffuse colour,
+// black for the specular one).
+std::array<float, 4> DefaultAttribute(uint32_t location) {
+    if (location == AttribColor0) {
+        return {1.0f, 1.0f, 1.0f, 1.0f};
     }
-    return nullptr;
+    if (location == AttribColor1) {
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    return {0.0f, 0.0f, 0.0f, 1.0f};
 }
 
-// Indexed by the Direct3D value.
-const GLenum kCompare[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
-                           GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kBlend[] = {GL_ONE,
-                         GL_ZERO,
-                         GL_ONE,
-                         GL_SRC_COLOR,
-                         GL_ONE_MINUS_SRC_COLOR,
-                         GL_SRC_ALPHA,
-                         GL_ONE_MINUS_SRC_ALPHA,
-                         GL_DST_ALPHA,
-                         GL_ONE_MINUS_DST_ALPHA,
-                         GL_DST_COLOR,
-                         GL_ONE_MINUS_DST_COLOR,
-                         GL_SRC_ALPHA_SATURATE,
-                         GL_SRC_ALPHA,
-                         GL_ONE_MINUS_SRC_ALPHA,
-                         GL_CONSTANT_COLOR,
-                         GL_ONE_MINUS_CONSTANT_COLOR};
-const GLenum kBlendOp[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
-                           GL_MIN,      GL_MAX};
-const GLenum kStencilOp[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
-                             GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-const GLenum kAddress[] = {GL_REPEAT,        GL_REPEAT,          GL_MIRRORED_REPEAT,
-                           GL_CLAMP_TO_EDGE, GL_CLAMP_TO_BORDER, GL_MIRROR_CLAMP_TO_EDGE};
-const GLenum kPrimitive[] = {GL_POINTS,    GL_POINTS,         GL_LINES,       GL_LINE_STRIP,
-                             GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
-
-template <size_t N> GLenum Lookup(const GLenum (&table)[N], uint32_t value) {
-    return value < N ? table[value] : table[0];
-}
-
-struct GlAttribFormat {
-    GLint size;
-    GLenum type;
-    GLboolean normalized;
-};
-
-// Indexed by the declaration type.
-const GlAttribFormat kAttribFormats[] = {
-    {1, GL_FLOAT, GL_FALSE},
-    {2, GL_FLOAT, GL_FALSE},
-    {3, GL_FLOAT, GL_FALSE},
-    {4, GL_FLOAT, GL_FALSE},
-    {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE},
-    {4, GL_UNSIGNED_BYTE, GL_FALSE},
-    {2, GL_SHORT, GL_FALSE},
-    {4, GL_SHORT, GL_FALSE},
-    {4, GL_UNSIGNED_BYTE, GL_TRUE},
-    {2, GL_SHORT, GL_TRUE},
-    {4, GL_SHORT, GL_TRUE},
-    {2, GL_UNSIGNED_SHORT, GL_TRUE},
-    {4, GL_UNSIGNED_SHORT, GL_TRUE},
-    {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE},
-    {4, GL_INT_2_10_10_10_REV, GL_TRUE},
-    {2, GL_HALF_FLOAT, GL_FALSE},
-    {4, GL_HALF_FLOAT, GL_FALSE},
-};
-
-int AttributeFor(const VertexElement& e) {
-    switch (e.usage) {
-    case DeclUsagePosition:
-    case DeclUsagePositionT:
-        return e.usageIndex == 0 ? static_cast<int>(AttribPosition) : -1;
-    case DeclUsageBlendWeight:
-        return e.usageIndex == 0 ? static_cast<int>(AttribBlendWeight) : -1;
-    case DeclUsageBlendIndices:
-        return e.usageIndex == 0 ? static_cast<int>(AttribBlendIndices) : -1;
-    case DeclUsageNormal:
-        return e.usageIndex == 0 ? static_cast<int>(AttribNormal) : -1;
-    case DeclUsageColor:
-        return e.usageIndex < 2 ? static_cast<int>(AttribColor0 + e.usageIndex) : -1;
-    case DeclUsageTangent:
-        return e.usageIndex == 0 ? static_cast<int>(AttribTangent) : -1;
-    case DeclUsageBinormal:
-        return e.usageIndex == 0 ? static_cast<int>(AttribBinormal) : -1;
-    case DeclUsageTexCoord:
-        return e.usageIndex < 8 ? static_cast<int>(AttribTexCoord0 + e.usageIndex) : -1;
-    default:
-        return -1;
+// Reverses the order of a store's rows (the window's framebuffer keeps its bottom row first).
+void FlipRows(PixelStore& store) {
+    const size_t rowBytes = static_cast<size_t>(store.width) * BytesPerPixel(store.format);
+    for (uint32_t top = 0, bottom = store.height; top + 1 < bottom; ++top) {
+        --bottom;
+        uint8_t* a = store.bytes.data() + static_cast<size_t>(top) * store.pitch;
+        uint8_t* b = store.bytes.data() + static_cast<size_t>(bottom) * store.pitch;
+        std::swap_ranges(a, a + rowBytes, b);
     }
 }
 
-const char* kAttributeNames[AttribCount] = {
-    "a_position",  "a_blendWeight", "a_blendIndices", "a_normal",    "a_color0",    "a_color1",
-    "a_tangent",   "a_binormal",    "a_texcoord0",    "a_texcoord1", "a_texcoord2", "a_texcoord3",
-    "a_texcoord4", "a_texcoord5",   "a_texcoord6",    "a_texcoord7"};
-
-void ColorToFloats(uint32_t argb, float* out) {
-    out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
-    out[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
-    out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
-    out[3] = static_cast<float>((argb >> 24) & 0xFF) / 255.0f;
+// Whether PELAGON_GL_OFFSCREEN asks for the offscreen back buffer on every frame.
+bool OffscreenForced() {
+    const char* value = std::getenv("PELAGON_GL_OFFSCREEN");
+    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
-// ---- Back-end objects ----
-
-struct GlTexture : BackendObject {
-    GlDevice* device = nullptr;
-    GLuint name = 0;
-    std::vector<uint64_t> uploaded; // Store version per level.
-    ~GlTexture() override {
-        device->MakeCurrent();
-        glDeleteTextures(1, &name);
+// Bits of one attachment of the window's framebuffer (0 when it has none).
+GLint WindowBits(GLenum attachment, GLenum which) {
+    GLint type = GL_NONE;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    GLint bits = 0;
+    if (type != GL_NONE) {
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, which, &bits);
     }
-};
-
-struct GlBuffer : BackendObject {
-    GlDevice* device = nullptr;
-    GLuint name = 0;
-    ~GlBuffer() override {
-        device->MakeCurrent();
-        glDeleteBuffers(1, &name);
-    }
-};
-
-// Pixels of a standalone or implicit target: a texture for colour, a renderbuffer for depth.
-struct GlTarget : BackendObject {
-    GlDevice* device = nullptr;
-    GLuint texture = 0;
-    GLuint renderbuffer = 0;
-    bool stencil = false;
-    ~GlTarget() override {
-        device->MakeCurrent();
-        glDeleteTextures(1, &texture);
-        glDeleteRenderbuffers(1, &renderbuffer);
-    }
-};
-
-struct GlShaderStage : BackendObject {
-    GlDevice* device = nullptr;
-    GLuint name = 0;
-    ~GlShaderStage() override {
-        device->MakeCurrent();
-        glDeleteShader(name);
-    }
-};
-
-struct Program {
-    GLuint name = 0;
-    // Locations of the fixed-function uniforms (-1 when unused).
-    GLint worldView = -1, projection = -1, normalMatrix = -1, viewport = -1, ambient = -1,
-          material = -1, lights = -1, fog = -1, fogColor = -1, alphaRef = -1, textureFactor = -1;
-    // Per user stage: location and sent version per uniform handle.
-    struct UserUniforms {
-        uint64_t shaderId = 0;
-        std::vector<GLint> locations;
-        std::vector<GLenum> types;
-        std::vector<uint64_t> sent;
-    };
-    UserUniforms vertex;
-    UserUniforms pixel;
-};
-
-struct ProgramKey {
-    FixedFunctionKey key;
-    uint64_t vertexShader = 0;
-    uint64_t pixelShader = 0;
-    bool operator<(const ProgramKey& o) const {
-        if (vertexShader != o.vertexShader) {
-            return vertexShader < o.vertexShader;
-        }
-        if (pixelShader != o.pixelShader) {
-            return pixelShader < o.pixelShader;
-        }
-        return key < o.key;
-    }
-};
-
-GLuint CompileStage(GLenum type, const std::string& source, std::string* log) {
-    GLuint shader = glCreateShader(type);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length > 1 && log) {
-        std::string text2(static_cast<size_t>(length), '\0');
-        glGetShaderInfoLog(shader, length, nullptr, text2.data());
-        *log = text2.c_str();
-    }
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    return bits;
 }
 
 } // namespace
@@ -271,200 +108,65 @@ struct GlDevice::Impl {
     SDL_Window* window = nullptr;
     bool ownWindow = false;
     SDL_GLContext context = nullptr;
+    GlStateCache cache;
     GLuint vao = 0;
-    GLuint drawFbo = 0;
-    GLuint readFbo = 0;
+    GLuint drawFbo = 0;        // Render targets other than the window.
+    GLuint readFbo = 0;        // Sources of read-backs, copies and the present blit.
+    GLuint copyFbo = 0;        // Destinations of copies and colour fills.
+    GLuint depthFbo = 0;       // The automatic depth-stencil surface when its contents move.
     GLuint streamVertices = 0; // For draws from user memory.
     GLuint streamIndices = 0;
     GLuint samplers[kSamplerCount] = {};
-    std::map<ProgramKey, Program> programs;
-    std::map<FixedFunctionKey, GLuint> fixedVertex;
-    std::map<FixedFunctionKey, GLuint> fixedFragment;
+    ProgramCache programs;
     SDL_Cursor* cursor = nullptr;
-    bool clipControl = false;
+
+    // ---- Present paths ----
+    // The window's framebuffer: double-buffered with eight bits a colour channel.
+    bool windowCapable = false;
+    GLint windowDepthBits = 0;
+    GLint windowStencilBits = 0;
+    bool forceOffscreen = false;
+    bool offscreenUntilReset = false;
+    bool frameStarted = false;
+    Home backHome = Home::None;
+    Home depthHome = Home::None;
+    bool drawingToWindow = false; // The draw framebuffer is the window's.
+
+    // ---- Drawing ----
+    StepStamps targetsStep, rasterStep, blendStep, programStep, samplersStep, vertexStep;
+    bool targetsKnown = false;
+    bool rasterToWindow = false;
+    std::array<uint64_t, kSamplerCount> samplerSeen{};
+    Program* program = nullptr; // The last draw's, while the program part stays.
+    bool vertexFromUser = false;
+    uint32_t vertexUserStride = 0;
+    std::vector<uint8_t> blended; // Vertices blended on the CPU, kept for the next draw.
+
+    void BeginFrame(GlDevice& d);
+    bool WindowHolds(const GlDevice& d) const;
+    void MoveBackBufferOffscreen(GlDevice& d);
+    void CopyDepth(GlDevice& d, Home from, Home to);
+    void WindowSize(int* width, int* height) const;
+    // The draw framebuffer for the device's targets, with the automatic depth-stencil surface's
+    // contents where they are read (depthUsed) unless the operation replaces them (depthReplaced).
+    void BindTargets(GlDevice& d, bool depthUsed, bool depthReplaced);
+    // Forgets what non-draw operations change behind the draw steps.
+    void ForgetDrawSteps();
+    // The draw framebuffer of a copy or fill into a colour target: the window's for the back
+    // buffer drawn there (true), else the copy framebuffer with the target attached.
+    bool BindCopyDestination(GlDevice& d, CoreSurface* surface);
+
+    // The steps of a draw, in order.
+    bool BlendOnCpu(const GlDevice& d, const std::vector<VertexElement>& elements, DrawCall& call);
+    void ApplyRaster(const GlDevice& d);
+    void ApplyBlend(const GlDevice& d);
+    Program* ApplyProgram(const GlDevice& d, const std::vector<VertexElement>& elements);
+    void ApplyFixedUniforms(const GlDevice& d, Program& p, bool preBlended);
+    void ApplySamplers(GlDevice& d);
+    void ApplyVertexInput(GlDevice& d, const std::vector<VertexElement>& elements,
+                          const DrawCall& call, bool preBlended);
+    HResult Submit(GlDevice& d, const DrawCall& call);
 };
-
-namespace {
-
-GlTexture* TextureObject(GlDevice* device, CoreTexture* texture) {
-    auto* gl = static_cast<GlTexture*>(texture->backend.get());
-    if (gl) {
-        return gl;
-    }
-    auto made = std::make_unique<GlTexture>();
-    made->device = device;
-    glGenTextures(1, &made->name);
-    const GlFormat* f = FindGlFormat(texture->GetFormat());
-    glBindTexture(GL_TEXTURE_2D, made->name);
-    uint32_t levels = texture->GetLevelCount();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-    if (f && f->swizzleA) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, static_cast<GLint>(f->swizzleA));
-    }
-    if (f && f->swizzleG) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, static_cast<GLint>(f->swizzleG));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, static_cast<GLint>(f->swizzleB));
-    }
-    for (uint32_t i = 0; i < levels && f; ++i) {
-        const SurfaceDesc& d = texture->LevelSurface(i)->Desc();
-        if (f->compressed) {
-            PixelStore* store = texture->LevelSurface(i)->Store();
-            glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), f->internalFormat,
-                                   static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height), 0,
-                                   static_cast<GLsizei>(store->bytes.size()), store->bytes.data());
-        } else {
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i),
-                         static_cast<GLint>(f->internalFormat), static_cast<GLsizei>(d.width),
-                         static_cast<GLsizei>(d.height), 0, f->dataFormat, f->dataType, nullptr);
-        }
-    }
-    made->uploaded.assign(levels, 0);
-    gl = made.get();
-    texture->backend = std::move(made);
-    return gl;
-}
-
-// Brings the GL copy of a texture up to date with its CPU levels and returns its name.
-GLuint UploadTexture(GlDevice* device, CoreTexture* texture) {
-    GlTexture* gl = TextureObject(device, texture);
-    const GlFormat* f = FindGlFormat(texture->GetFormat());
-    if (!f) {
-        return gl->name;
-    }
-    bool bound = false;
-    for (uint32_t i = 0; i < texture->GetLevelCount(); ++i) {
-        PixelStore* store = texture->LevelSurface(i)->Store();
-        if (!store || store->version == gl->uploaded[i]) {
-            continue;
-        }
-        if (!bound) {
-            glBindTexture(GL_TEXTURE_2D, gl->name);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            bound = true;
-        }
-        if (f->compressed) {
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glCompressedTexSubImage2D(
-                GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(store->width),
-                static_cast<GLsizei>(store->height), f->internalFormat,
-                static_cast<GLsizei>(store->bytes.size()), store->bytes.data());
-        } else {
-            glPixelStorei(GL_UNPACK_ROW_LENGTH,
-                          static_cast<GLint>(store->pitch / BytesPerPixel(store->format)));
-            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0,
-                            static_cast<GLsizei>(store->width), static_cast<GLsizei>(store->height),
-                            f->dataFormat, f->dataType, store->bytes.data());
-        }
-        gl->uploaded[i] = store->version;
-    }
-    if (bound) {
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    }
-    return gl->name;
-}
-
-GlTarget* TargetObject(GlDevice* device, CoreSurface* surface) {
-    auto* gl = static_cast<GlTarget*>(surface->backend.get());
-    if (gl) {
-        return gl;
-    }
-    auto made = std::make_unique<GlTarget>();
-    made->device = device;
-    const SurfaceDesc& d = surface->Desc();
-    if ((d.usage & UsageDepthStencil) != 0) {
-        const GlDepthFormat* f = FindDepthFormat(d.format);
-        glGenRenderbuffers(1, &made->renderbuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, made->renderbuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, f ? f->internalFormat : GL_DEPTH24_STENCIL8,
-                              static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
-        made->stencil = f ? f->stencil : true;
-    } else {
-        const GlFormat* f = FindGlFormat(d.format);
-        if (!f) {
-            f = FindGlFormat(FmtA8R8G8B8);
-        }
-        glGenTextures(1, &made->texture);
-        glBindTexture(GL_TEXTURE_2D, made->texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f->internalFormat),
-                     static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height), 0,
-                     f->dataFormat, f->dataType, nullptr);
-    }
-    gl = made.get();
-    surface->backend = std::move(made);
-    return gl;
-}
-
-// The GL texture and level holding a colour target's pixels.
-void ColorAttachment(GlDevice* device, CoreSurface* surface, GLuint* texture, GLint* level) {
-    if (surface->GetKind() == CoreSurface::Kind::TextureLevel) {
-        *texture = TextureObject(device, surface->Container())->name;
-        *level = static_cast<GLint>(surface->Level());
-        return;
-    }
-    *texture = TargetObject(device, surface)->texture;
-    *level = 0;
-}
-
-GLuint UploadBuffer(GlDevice* device, CoreVertexBuffer* vb) {
-    auto* gl = static_cast<GlBuffer*>(vb->backend.get());
-    if (!gl) {
-        auto made = std::make_unique<GlBuffer>();
-        made->device = device;
-        glGenBuffers(1, &made->name);
-        glBindBuffer(GL_ARRAY_BUFFER, made->name);
-        glBufferData(GL_ARRAY_BUFFER, vb->Length(), vb->Bytes().data(),
-                     (vb->Usage() & UsageDynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-        uint32_t b = 0, e = 0;
-        bool discarded = false;
-        vb->TakeDirty(&b, &e, &discarded);
-        gl = made.get();
-        vb->backend = std::move(made);
-        return gl->name;
-    }
-    uint32_t begin = 0, end = 0;
-    bool discarded = false;
-    if (vb->TakeDirty(&begin, &end, &discarded)) {
-        glBindBuffer(GL_ARRAY_BUFFER, gl->name);
-        if (discarded) {
-            // Fresh storage, so a draw still reading the old contents does not stall us.
-            glBufferData(GL_ARRAY_BUFFER, vb->Length(), vb->Bytes().data(), GL_STREAM_DRAW);
-        } else if (end > begin) {
-            glBufferSubData(GL_ARRAY_BUFFER, begin, end - begin, vb->Bytes().data() + begin);
-        }
-    }
-    return gl->name;
-}
-
-GLuint UploadIndices(GlDevice* device, CoreIndexBuffer* ib) {
-    auto* gl = static_cast<GlBuffer*>(ib->backend.get());
-    uint32_t begin = 0, end = 0;
-    bool discarded = false;
-    bool dirty = ib->TakeDirty(&begin, &end, &discarded);
-    if (!gl) {
-        auto made = std::make_unique<GlBuffer>();
-        made->device = device;
-        glGenBuffers(1, &made->name);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made->name);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, ib->Length(), ib->Bytes().data(),
-                     (ib->Usage() & UsageDynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-        gl = made.get();
-        ib->backend = std::move(made);
-        return gl->name;
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl->name);
-    if (dirty) {
-        if (discarded) {
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, ib->Length(), ib->Bytes().data(), GL_STREAM_DRAW);
-        } else if (end > begin) {
-            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, begin, end - begin,
-                            ib->Bytes().data() + begin);
-        }
-    }
-    return gl->name;
-}
-
-} // namespace
 
 // ---- Creation ----
 
@@ -488,7 +190,7 @@ HResult GlDevice::Create(CoreDirect3D* direct3d, uint32_t adapter, DeviceType ty
 
 HResult GlDevice::Start() {
     Impl& m = *impl_;
-    m.window = ResolveSdlWindow(params_.deviceWindow);
+    m.window = params_.deviceWindow ? SdlWindowOfHandle(params_.deviceWindow) : nullptr;
     if (!m.window) {
         m.window = SDL_CreateWindow("Pelagon", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                     static_cast<int>(params_.backBufferWidth),
@@ -503,7 +205,20 @@ HResult GlDevice::Start() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The window's framebuffer is asked for the back buffer's formats, so that frames can go
+    // straight into it; without them it still serves the blit of the offscreen back buffer.
+    const GlDepthFormat* depth =
+        params_.enableAutoDepthStencil ? FindDepthFormat(params_.autoDepthStencilFormat) : nullptr;
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? static_cast<int>(depth->depthBits) : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depth ? static_cast<int>(depth->stencilBits) : 0);
     m.context = SDL_GL_CreateContext(m.window);
+    if (!m.context) {
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        m.context = SDL_GL_CreateContext(m.window);
+    }
     if (!m.context) {
         return kErrNotAvailable;
     }
@@ -512,16 +227,34 @@ HResult GlDevice::Start() {
     if (epoxy_gl_version() < 30) {
         return kErrNotAvailable;
     }
-    m.clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
-    if (!m.clipControl) {
+    if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) {
         std::fprintf(stderr, "gfx: OpenGL without clip control is not supported\n");
         return kErrNotAvailable;
     }
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    GLint doubleBuffered = 0;
+    glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+    m.windowCapable = doubleBuffered != 0 &&
+                      WindowBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
+                      WindowBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+                      WindowBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
+                      WindowBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8;
+    m.windowDepthBits = WindowBits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
+    m.windowStencilBits = WindowBits(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
+    m.forceOffscreen = OffscreenForced();
+    while (glGetError() != GL_NO_ERROR) {
+    }
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenFramebuffers(1, &m.drawFbo);
     glGenFramebuffers(1, &m.readFbo);
+    glGenFramebuffers(1, &m.copyFbo);
+    glGenFramebuffers(1, &m.depthFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.depthFbo);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.copyFbo);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glGenBuffers(1, &m.streamVertices);
     glGenBuffers(1, &m.streamIndices);
     glGenSamplers(static_cast<GLsizei>(kSamplerCount), m.samplers);
@@ -546,20 +279,14 @@ GlDevice::~GlDevice() {
     }
     Impl& m = *impl_;
     if (m.context) {
-        for (auto& entry : m.programs) {
-            glDeleteProgram(entry.second.name);
-        }
-        for (auto& entry : m.fixedVertex) {
-            glDeleteShader(entry.second);
-        }
-        for (auto& entry : m.fixedFragment) {
-            glDeleteShader(entry.second);
-        }
+        m.programs.Release();
         glDeleteSamplers(static_cast<GLsizei>(kSamplerCount), m.samplers);
         glDeleteBuffers(1, &m.streamVertices);
         glDeleteBuffers(1, &m.streamIndices);
         glDeleteFramebuffers(1, &m.drawFbo);
         glDeleteFramebuffers(1, &m.readFbo);
+        glDeleteFramebuffers(1, &m.copyFbo);
+        glDeleteFramebuffers(1, &m.depthFbo);
         glDeleteVertexArrays(1, &m.vao);
     }
     if (m.cursor) {
@@ -579,193 +306,569 @@ void GlDevice::MakeCurrent() {
     }
 }
 
-// ---- Targets ----
+GlStateCache& GlDevice::Cache() {
+    return impl_->cache;
+}
 
-namespace {
+// ---- Present paths and targets ----
 
-struct BoundTargets {
-    uint32_t width = 0;
-    uint32_t height = 0;
+void GlDevice::Impl::WindowSize(int* width, int* height) const {
+    *width = 0;
+    *height = 0;
+    SDL_GL_GetDrawableSize(window, width, height);
+}
+
+void GlDevice::Impl::BeginFrame(GlDevice& d) {
+    if (frameStarted) {
+        return;
+    }
+    frameStarted = true;
+    const SurfaceDesc& back = d.BackBuffer()->Desc();
+    int width = 0;
+    int height = 0;
+    WindowSize(&width, &height);
+    bool fits = windowCapable && !forceOffscreen && !offscreenUntilReset &&
+                width == static_cast<int>(back.width) && height == static_cast<int>(back.height) &&
+                (back.format == FmtA8R8G8B8 || back.format == FmtX8R8G8B8);
+    if (fits && d.AutoDepth()) {
+        const GlDepthFormat* f = FindDepthFormat(d.AutoDepth()->Desc().format);
+        fits = f && static_cast<GLint>(f->depthBits) == windowDepthBits &&
+               static_cast<GLint>(f->stencilBits) == windowStencilBits;
+    }
+    backHome = fits ? Home::Window : Home::Offscreen;
+}
+
+bool GlDevice::Impl::WindowHolds(const GlDevice& d) const {
+    for (uint32_t i = 1; i < kMaxRenderTargets; ++i) {
+        if (d.RenderTarget(i)) {
+            return false;
+        }
+    }
+    return !d.DepthStencil() || d.DepthStencil() == d.AutoDepth();
+}
+
+void GlDevice::Impl::MoveBackBufferOffscreen(GlDevice& d) {
+    // The frame so far is copied into the offscreen back buffer, which serves until the next
+    // Reset.
+    CoreSurface* back = d.BackBuffer();
+    const GLint w = static_cast<GLint>(back->Desc().width);
+    const GLint h = static_cast<GLint>(back->Desc().height);
+    cache.BindReadFramebuffer(0);
+    glReadBuffer(GL_BACK);
+    cache.AttachColor(GL_DRAW_FRAMEBUFFER, copyFbo, 0, TargetObject(&d, back)->texture, 0);
+    cache.Enable(GL_SCISSOR_TEST, false);
+    cache.ColorMaskAll(0xF);
+    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    backHome = Home::Offscreen;
+    offscreenUntilReset = true;
+    ForgetDrawSteps();
+}
+
+void GlDevice::Impl::CopyDepth(GlDevice& d, Home from, Home to) {
+    CoreSurface* depth = d.AutoDepth();
+    GlTarget* gl = TargetObject(&d, depth);
+    const GLint w = static_cast<GLint>(depth->Desc().width);
+    const GLint h = static_cast<GLint>(depth->Desc().height);
+    int windowWidth = 0;
+    int windowHeight = 0;
+    WindowSize(&windowWidth, &windowHeight);
+    const GLbitfield bits = GL_DEPTH_BUFFER_BIT | (gl->stencil ? GL_STENCIL_BUFFER_BIT : 0);
+    cache.Enable(GL_SCISSOR_TEST, false);
+    cache.DepthMask(true);
+    cache.StencilMask(~0u);
+    // The renderbuffer's first row is the top; the window's is the bottom.
+    if (from == Home::Window && to == Home::Offscreen) {
+        cache.BindReadFramebuffer(0);
+        cache.AttachDepth(GL_DRAW_FRAMEBUFFER, depthFbo, gl->renderbuffer, gl->stencil);
+        glBlitFramebuffer(0, 0, windowWidth, windowHeight, 0, h, w, 0, bits, GL_NEAREST);
+    } else if (from == Home::Offscreen && to == Home::Window) {
+        cache.AttachDepth(GL_READ_FRAMEBUFFER, depthFbo, gl->renderbuffer, gl->stencil);
+        cache.BindDrawFramebuffer(0);
+        glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, bits, GL_NEAREST);
+    }
+    ForgetDrawSteps();
+}
+
+void GlDevice::Impl::ForgetDrawSteps() {
+    rasterStep.Forget();
+    targetsKnown = false;
+}
+
+bool GlDevice::Impl::BindCopyDestination(GlDevice& d, CoreSurface* surface) {
+    if (surface == d.BackBuffer() && backHome == Home::Window) {
+        cache.BindDrawFramebuffer(0);
+        return true;
+    }
+    GLuint texture = 0;
+    GLint level = 0;
+    ColorAttachment(&d, surface, &texture, &level);
+    cache.AttachColor(GL_DRAW_FRAMEBUFFER, copyFbo, 0, texture, level);
+    return false;
+}
+
+void GlDevice::Impl::BindTargets(GlDevice& d, bool depthUsed, bool depthReplaced) {
+    BeginFrame(d);
+    bool toWindow = backHome == Home::Window && d.RenderTarget(0) == d.BackBuffer();
+    if (toWindow && !WindowHolds(d)) {
+        MoveBackBufferOffscreen(d);
+        toWindow = false;
+    }
+    CoreSurface* depth = d.DepthStencil();
+    if (depth && depth == d.AutoDepth() && depthUsed) {
+        const Home wanted = toWindow ? Home::Window : Home::Offscreen;
+        if (depthHome != wanted) {
+            if (!depthReplaced && depthHome != Home::None) {
+                CopyDepth(d, depthHome, wanted);
+            }
+            depthHome = wanted;
+        }
+    }
+    const bool moved = targetsStep.Moved(d, PartBit(StatePart::Targets));
+    if (!moved && targetsKnown && toWindow == drawingToWindow) {
+        cache.BindDrawFramebuffer(toWindow ? 0 : drawFbo);
+        return;
+    }
+    targetsKnown = true;
+    drawingToWindow = toWindow;
+    if (toWindow) {
+        cache.BindDrawFramebuffer(0);
+        return;
+    }
     uint32_t count = 0;
-};
-
-BoundTargets BindTargets(GlDevice* device, DeviceCore* core, GLuint fbo, CoreSurface* depth) {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    BoundTargets bound;
-    GLenum buffers[DeviceCore::kMaxRenderTargets] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
-    for (uint32_t i = 0; i < DeviceCore::kMaxRenderTargets; ++i) {
-        CoreSurface* target = core->RenderTarget(i);
+    for (uint32_t i = 0; i < kMaxRenderTargets; ++i) {
+        CoreSurface* target = d.RenderTarget(i);
         GLuint texture = 0;
         GLint level = 0;
         if (target) {
-            ColorAttachment(device, target, &texture, &level);
-            buffers[i] = GL_COLOR_ATTACHMENT0 + i;
-            bound.count = i + 1;
-            if (i == 0) {
-                bound.width = target->Desc().width;
-                bound.height = target->Desc().height;
-            }
+            ColorAttachment(&d, target, &texture, &level);
+            count = i + 1;
         }
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
-                               texture, level);
+        cache.AttachColor(GL_DRAW_FRAMEBUFFER, drawFbo, i, texture, level);
     }
-    glDrawBuffers(static_cast<GLsizei>(bound.count), buffers);
-    GLuint rb = 0;
+    cache.DrawBuffers(drawFbo, count);
+    GLuint renderbuffer = 0;
     bool stencil = false;
     if (depth) {
-        GlTarget* gl = TargetObject(device, depth);
-        rb = gl->renderbuffer;
+        GlTarget* gl = TargetObject(&d, depth);
+        renderbuffer = gl->renderbuffer;
         stencil = gl->stencil;
     }
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                              stencil ? 0 : rb);
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              stencil ? rb : 0);
-    return bound;
+    cache.AttachDepth(GL_DRAW_FRAMEBUFFER, drawFbo, renderbuffer, stencil);
 }
-
-} // namespace
 
 HResult GlDevice::DoClear(const std::vector<Rect>& rects, uint32_t flags, uint32_t color, float z,
                           uint32_t stencil) {
     MakeCurrent();
-    BindTargets(this, this, impl_->drawFbo, DepthStencil());
+    Impl& m = *impl_;
+    GlStateCache& c = m.cache;
+    const bool depthUsed = (flags & (ClearZBuffer | ClearStencil)) != 0;
+    // A clear of the whole automatic depth-stencil surface replaces what it held.
+    bool depthReplaced = false;
+    if (depthUsed && AutoDepth() && (flags & ClearZBuffer) != 0 && rects.size() == 1) {
+        const SurfaceDesc& desc = AutoDepth()->Desc();
+        const bool stencilToo = (flags & ClearStencil) != 0 ||
+                                FindDepthFormat(desc.format) == nullptr ||
+                                FindDepthFormat(desc.format)->stencilBits == 0;
+        const Rect& r = rects[0];
+        depthReplaced = stencilToo && r.left == 0 && r.top == 0 &&
+                        r.right == static_cast<int32_t>(desc.width) &&
+                        r.bottom == static_cast<int32_t>(desc.height);
+    }
+    m.BindTargets(*this, depthUsed, depthReplaced);
     GLbitfield mask = 0;
     if (flags & ClearTarget) {
-        float c[4];
-        ColorToFloats(color, c);
-        glClearColor(c[0], c[1], c[2], c[3]);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        c.ClearColor(ColorToFloats(color));
+        c.ColorMaskAll(0xF);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & ClearZBuffer) {
-        glClearDepth(z);
-        glDepthMask(GL_TRUE);
+        c.ClearDepth(z);
+        c.DepthMask(true);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & ClearStencil) {
-        glClearStencil(static_cast<GLint>(stencil));
-        glStencilMask(0xFF);
+        c.ClearStencil(static_cast<GLint>(stencil));
+        c.StencilMask(0xFF);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    glEnable(GL_SCISSOR_TEST);
+    const GLint height = static_cast<GLint>(RenderTarget(0)->Desc().height);
+    c.Enable(GL_SCISSOR_TEST, true);
     for (const Rect& r : rects) {
-        glScissor(r.left, r.top, r.Width(), r.Height());
+        c.Scissor(r.left, m.drawingToWindow ? height - r.bottom : r.top, r.Width(), r.Height());
         glClear(mask);
     }
-    glDisable(GL_SCISSOR_TEST);
+    // The masks and the scissor are the draws' again.
+    m.rasterStep.Forget();
     return kOk;
 }
 
-// ---- Programs ----
+// ---- Drawing ----
 
-namespace {
-
-void BindLocations(GLuint program) {
-    for (uint32_t i = 0; i < AttribCount; ++i) {
-        glBindAttribLocation(program, i, kAttributeNames[i]);
+bool GlDevice::Impl::BlendOnCpu(const GlDevice& d, const std::vector<VertexElement>& elements,
+                                DrawCall& call) {
+    const DeviceState& s = d.State();
+    if (s.vertexShader || !BlendingActive(s, elements)) {
+        return false;
     }
-    glBindFragDataLocation(program, 0, "o_color0");
-    glBindFragDataLocation(program, 1, "o_color1");
+    // Vertex blending runs on the CPU: the blended copy of stream 0 (in world space) draws
+    // like vertices from user memory, with an identity world transform.
+    const StreamBinding& b = s.streams[0];
+    const uint8_t* source = nullptr;
+    uint32_t stride = 0;
+    uint32_t count = 0;
+    if (call.userVertices) {
+        source = static_cast<const uint8_t*>(call.userVertices);
+        stride = call.userStride;
+        count =
+            call.indexed ? call.minIndex + call.numVertices : call.startVertex + call.vertexCount;
+    } else if (b.buffer && b.stride > 0) {
+        source = b.buffer->Bytes().data() + b.offset;
+        stride = b.stride;
+        count = (b.buffer->Length() - b.offset) / b.stride;
+    }
+    if (!source || count == 0) {
+        return false;
+    }
+    BlendVertices(s, elements, source, stride, count, &blended);
+    call.userVertices = blended.data();
+    call.userStride = stride;
+    return true;
 }
 
-void FindUserLocations(GLuint program, CoreShader* shader, Program::UserUniforms& u) {
-    u.shaderId = shader ? shader->Id() : 0;
-    u.locations.clear();
-    u.types.clear();
-    u.sent.clear();
-}
-
-void SendUserUniforms(GLuint program, CoreShader* shader, Program::UserUniforms& u) {
-    if (!shader) {
+void GlDevice::Impl::ApplyRaster(const GlDevice& d) {
+    const uint32_t parts =
+        PartBit(StatePart::Raster) | PartBit(StatePart::Viewport) | PartBit(StatePart::Targets);
+    if (!rasterStep.Moved(d, parts) && rasterToWindow == drawingToWindow) {
         return;
     }
-    const auto& uniforms = shader->Uniforms();
-    while (u.locations.size() < uniforms.size()) {
-        const std::string& wanted = uniforms[u.locations.size()].name;
-        GLint loc = glGetUniformLocation(program, wanted.c_str());
-        // The declared type decides how the values are sent.
-        GLenum type = 0;
-        GLint count = 0;
-        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-        for (GLint k = 0; loc >= 0 && k < count; ++k) {
-            char name[256];
-            GLsizei len = 0;
-            GLint size = 0;
-            GLenum t = 0;
-            glGetActiveUniform(program, static_cast<GLuint>(k), sizeof(name), &len, &size, &t,
-                               name);
-            std::string n(name, static_cast<size_t>(len));
-            if (n == wanted || n == wanted + "[0]") {
-                type = t;
-                break;
-            }
-        }
-        u.locations.push_back(loc);
-        u.types.push_back(type);
-        u.sent.push_back(0);
+    rasterToWindow = drawingToWindow;
+    const DeviceState& s = d.State();
+    const auto& rs = s.renderStates;
+    // The window's first row is the bottom: its rows count from there.
+    const bool window = drawingToWindow;
+    const GLint height = static_cast<GLint>(d.RenderTarget(0)->Desc().height);
+    cache.ClipOrigin(window ? GL_LOWER_LEFT : GL_UPPER_LEFT);
+    const Viewport& vp = s.viewport;
+    const GLint vpY = static_cast<GLint>(vp.y);
+    const GLint vpHeight = static_cast<GLint>(vp.height);
+    cache.Viewport(static_cast<GLint>(vp.x), window ? height - (vpY + vpHeight) : vpY,
+                   static_cast<GLsizei>(vp.width), vpHeight);
+    cache.DepthRange(vp.minZ, vp.maxZ);
+    cache.Enable(GL_SCISSOR_TEST, rs[RsScissorTestEnable] != 0);
+    if (rs[RsScissorTestEnable]) {
+        const Rect& r = s.scissor;
+        cache.Scissor(r.left, window ? height - r.bottom : r.top, r.Width(), r.Height());
     }
-    for (size_t i = 0; i < uniforms.size(); ++i) {
-        const CoreShader::Uniform& value = uniforms[i];
-        GLint loc = u.locations[i];
-        if (loc < 0 || value.version == u.sent[i] || value.version == 0) {
-            continue;
+    // Direct3D's front faces are clockwise on screen; GL judges the winding as the picture
+    // shows it, whichever the clip origin.
+    cache.FrontFace(GL_CW);
+    cache.Enable(GL_CULL_FACE, rs[RsCullMode] != CullNone);
+    if (rs[RsCullMode] != CullNone) {
+        cache.CullFace(rs[RsCullMode] == CullCcw ? GL_BACK : GL_FRONT);
+    }
+    cache.PolygonMode(GlPolygonMode(rs[RsFillMode]));
+    const bool depth = d.DepthStencil() != nullptr && rs[RsZEnable] != ZbFalse;
+    cache.Enable(GL_DEPTH_TEST, depth);
+    if (depth) {
+        cache.DepthFunc(GlCompare(rs[RsZFunc]));
+    }
+    cache.DepthMask(rs[RsZWriteEnable] != 0);
+    const bool bias = rs[RsDepthBias] != 0 || rs[RsSlopeScaleDepthBias] != 0;
+    cache.Enable(GL_POLYGON_OFFSET_FILL, bias);
+    if (bias) {
+        cache.PolygonOffset(BitsFloat(rs[RsSlopeScaleDepthBias]),
+                            BitsFloat(rs[RsDepthBias]) * 16777216.0f);
+    }
+    const bool stencil = rs[RsStencilEnable] != 0 && d.DepthStencil() != nullptr;
+    cache.Enable(GL_STENCIL_TEST, stencil);
+    if (stencil) {
+        const GLint ref = static_cast<GLint>(rs[RsStencilRef]);
+        const GLenum front = GlCompare(rs[RsStencilFunc]);
+        const GLenum frontFail = GlStencilOp(rs[RsStencilFail]);
+        const GLenum frontZFail = GlStencilOp(rs[RsStencilZFail]);
+        const GLenum frontPass = GlStencilOp(rs[RsStencilPass]);
+        cache.StencilFunc(GL_FRONT, front, ref, rs[RsStencilMask]);
+        cache.StencilOp(GL_FRONT, frontFail, frontZFail, frontPass);
+        // Counter-clockwise faces are the back faces, with states of their own in two-sided
+        // mode.
+        const bool twoSided = rs[RsTwoSidedStencilMode] != 0;
+        cache.StencilFunc(GL_BACK, twoSided ? GlCompare(rs[RsCcwStencilFunc]) : front, ref,
+                          rs[RsStencilMask]);
+        cache.StencilOp(GL_BACK, twoSided ? GlStencilOp(rs[RsCcwStencilFail]) : frontFail,
+                        twoSided ? GlStencilOp(rs[RsCcwStencilZFail]) : frontZFail,
+                        twoSided ? GlStencilOp(rs[RsCcwStencilPass]) : frontPass);
+        cache.StencilMask(rs[RsStencilWriteMask]);
+    }
+    static const RenderStateType kWriteMasks[] = {RsColorWriteEnable, RsColorWriteEnable1,
+                                                  RsColorWriteEnable2, RsColorWriteEnable3};
+    for (uint32_t i = 0; i < kMaxRenderTargets; ++i) {
+        cache.ColorMask(i, rs[kWriteMasks[i]] & 0xF);
+    }
+}
+
+void GlDevice::Impl::ApplyBlend(const GlDevice& d) {
+    if (!blendStep.Moved(d, PartBit(StatePart::Blend))) {
+        return;
+    }
+    const auto& rs = d.State().renderStates;
+    cache.Enable(GL_BLEND, rs[RsAlphaBlendEnable] != 0);
+    if (!rs[RsAlphaBlendEnable]) {
+        return;
+    }
+    GLenum src = GlBlendFactor(rs[RsSrcBlend]);
+    GLenum dst = GlBlendFactor(rs[RsDestBlend]);
+    if (rs[RsSrcBlend] == BlendBothSrcAlpha) {
+        dst = GL_ONE_MINUS_SRC_ALPHA;
+    } else if (rs[RsSrcBlend] == BlendBothInvSrcAlpha) {
+        src = GL_ONE_MINUS_SRC_ALPHA;
+        dst = GL_SRC_ALPHA;
+    }
+    if (rs[RsSeparateAlphaBlendEnable]) {
+        cache.BlendFunc(src, dst, GlBlendFactor(rs[RsSrcBlendAlpha]),
+                        GlBlendFactor(rs[RsDestBlendAlpha]));
+        cache.BlendEquation(GlBlendEquation(rs[RsBlendOp]), GlBlendEquation(rs[RsBlendOpAlpha]));
+    } else {
+        cache.BlendFunc(src, dst, src, dst);
+        cache.BlendEquation(GlBlendEquation(rs[RsBlendOp]), GlBlendEquation(rs[RsBlendOp]));
+    }
+    cache.BlendColor(ColorToFloats(rs[RsBlendFactor]));
+}
+
+Program* GlDevice::Impl::ApplyProgram(const GlDevice& d,
+                                      const std::vector<VertexElement>& elements) {
+    if (programStep.Moved(d, PartBit(StatePart::Program)) || !program) {
+        const DeviceState& s = d.State();
+        CoreShader* vs = s.vertexShader.Get();
+        CoreShader* ps = s.pixelShader.Get();
+        ProgramKey key;
+        key.key = MakeFixedFunctionKey(s, elements);
+        key.vertexShader = vs ? vs->Id() : 0;
+        key.pixelShader = ps ? ps->Id() : 0;
+        const GLuint vertexStage = vs ? static_cast<GlShaderStage*>(vs->backend.get())->name : 0;
+        const GLuint pixelStage = ps ? static_cast<GlShaderStage*>(ps->backend.get())->name : 0;
+        program = &programs.Find(cache, key, vertexStage, pixelStage);
+    }
+    if (program->name == 0) {
+        return nullptr;
+    }
+    cache.UseProgram(program->name);
+    return program;
+}
+
+void GlDevice::Impl::ApplyFixedUniforms(const GlDevice& d, Program& p, bool preBlended) {
+    const DeviceState& s = d.State();
+    const auto& rs = s.renderStates;
+    const auto& at = p.fixed;
+    Program::Sent& sent = p.sent;
+    const uint64_t world = d.Stamp(StatePart::World);
+    const uint64_t view = d.Stamp(StatePart::View);
+    const Matrix16& viewMatrix = s.transforms[static_cast<size_t>(TransformSlot(TsView))];
+    if ((at[FuWorldView] >= 0 || at[FuNormalMatrix] >= 0) &&
+        (sent.world != world || sent.view != view || sent.preBlended != preBlended)) {
+        sent.world = world;
+        sent.view = view;
+        sent.preBlended = preBlended;
+        const Matrix16& worldMatrix = s.transforms[static_cast<size_t>(TransformSlot(TsWorld))];
+        const Matrix16 worldView = preBlended ? viewMatrix : Multiply(worldMatrix, viewMatrix);
+        if (at[FuWorldView] >= 0) {
+            glUniformMatrix4fv(at[FuWorldView], 1, GL_FALSE, worldView.data());
         }
-        u.sent[i] = value.version;
-        GLenum type = u.types[i];
-        GLsizei n = 0;
-        if (value.isInt) {
-            n = static_cast<GLsizei>(value.ints.size());
-            const GLint* d = value.ints.data();
-            switch (type) {
-            case GL_INT_VEC2:
-            case GL_BOOL_VEC2:
-                glUniform2iv(loc, n / 2, d);
-                break;
-            case GL_INT_VEC3:
-            case GL_BOOL_VEC3:
-                glUniform3iv(loc, n / 3, d);
-                break;
-            case GL_INT_VEC4:
-            case GL_BOOL_VEC4:
-                glUniform4iv(loc, n / 4, d);
-                break;
-            default:
-                glUniform1iv(loc, n, d);
-            }
-        } else {
-            n = static_cast<GLsizei>(value.floats.size());
-            const GLfloat* d = value.floats.data();
-            switch (type) {
-            case GL_FLOAT_VEC2:
-                glUniform2fv(loc, n / 2, d);
-                break;
-            case GL_FLOAT_VEC3:
-                glUniform3fv(loc, n / 3, d);
-                break;
-            case GL_FLOAT_VEC4:
-                glUniform4fv(loc, n / 4, d);
-                break;
-            case GL_FLOAT_MAT4:
-                glUniformMatrix4fv(loc, n / 16, GL_FALSE, d);
-                break;
-            case GL_FLOAT_MAT3:
-                glUniformMatrix3fv(loc, n / 9, GL_FALSE, d);
-                break;
-            case GL_INT:
-            case GL_BOOL: {
-                std::vector<GLint> ints(value.floats.begin(), value.floats.end());
-                glUniform1iv(loc, n, ints.data());
-                break;
-            }
-            default:
-                glUniform1fv(loc, n, d);
-            }
+        if (at[FuNormalMatrix] >= 0) {
+            const std::array<float, 9> normal = NormalMatrix(worldView);
+            glUniformMatrix3fv(at[FuNormalMatrix], 1, GL_FALSE, normal.data());
+        }
+    }
+    const uint64_t projection = d.Stamp(StatePart::Projection);
+    if (at[FuProjection] >= 0 && sent.projection != projection) {
+        sent.projection = projection;
+        const Matrix16& m = s.transforms[static_cast<size_t>(TransformSlot(TsProjection))];
+        glUniformMatrix4fv(at[FuProjection], 1, GL_FALSE, m.data());
+    }
+    const uint64_t viewport = d.Stamp(StatePart::Viewport);
+    if (at[FuViewport] >= 0 && sent.viewport != viewport) {
+        sent.viewport = viewport;
+        const Viewport& vp = s.viewport;
+        glUniform4f(at[FuViewport], static_cast<float>(vp.x), static_cast<float>(vp.y),
+                    static_cast<float>(vp.width), static_cast<float>(vp.height));
+    }
+    const uint64_t uniforms = d.Stamp(StatePart::FixedUniforms);
+    if (sent.uniforms != uniforms) {
+        sent.uniforms = uniforms;
+        if (at[FuAmbient] >= 0) {
+            glUniform4fv(at[FuAmbient], 1, ColorToFloats(rs[RsAmbient]).data());
+        }
+        if (at[FuFog] >= 0) {
+            glUniform4f(at[FuFog], BitsFloat(rs[RsFogStart]), BitsFloat(rs[RsFogEnd]),
+                        BitsFloat(rs[RsFogDensity]), 0.0f);
+        }
+        if (at[FuFogColor] >= 0) {
+            glUniform4fv(at[FuFogColor], 1, ColorToFloats(rs[RsFogColor]).data());
+        }
+        if (at[FuAlphaRef] >= 0) {
+            glUniform1f(at[FuAlphaRef], static_cast<float>(rs[RsAlphaRef] & 0xFF));
+        }
+        if (at[FuTextureFactor] >= 0) {
+            glUniform4fv(at[FuTextureFactor], 1, ColorToFloats(rs[RsTextureFactor]).data());
+        }
+    }
+    const uint64_t material = d.Stamp(StatePart::Material);
+    if (at[FuMaterial] >= 0 && sent.material != material) {
+        sent.material = material;
+        const Material& mat = s.material;
+        const float values[20] = {mat.diffuse.r,  mat.diffuse.g,  mat.diffuse.b,  mat.diffuse.a,
+                                  mat.ambient.r,  mat.ambient.g,  mat.ambient.b,  mat.ambient.a,
+                                  mat.specular.r, mat.specular.g, mat.specular.b, mat.specular.a,
+                                  mat.emissive.r, mat.emissive.g, mat.emissive.b, mat.emissive.a,
+                                  mat.power,      0.0f,           0.0f,           0.0f};
+        glUniform4fv(at[FuMaterial], 5, values);
+    }
+    const uint64_t lights = d.Stamp(StatePart::Lights);
+    if (at[FuLights] >= 0 && (sent.lights != lights || sent.lightsView != view)) {
+        sent.lights = lights;
+        sent.lightsView = view;
+        // Only the lights that are on, which the stage reads.
+        float values[kMaxFixedLights * kLightVec4s * 4] = {};
+        uint32_t count = 0;
+        LightUniforms(s, viewMatrix, values, &count);
+        if (count > 0) {
+            glUniform4fv(at[FuLights], static_cast<GLsizei>(count * kLightVec4s), values);
         }
     }
 }
 
-} // namespace
+void GlDevice::Impl::ApplySamplers(GlDevice& d) {
+    const bool moved = samplersStep.Moved(d, PartBit(StatePart::Textures));
+    const DeviceState& s = d.State();
+    for (uint32_t i = 0; i < kSamplerCount; ++i) {
+        CoreTexture* texture = s.textures[i].Get();
+        const bool stageMoved = moved && samplerSeen[i] != d.SamplerStamp(i);
+        if (!texture) {
+            if (stageMoved && i < kTextureStageCount) {
+                cache.BindTexture(i, 0);
+            }
+            samplerSeen[i] = d.SamplerStamp(i);
+            continue;
+        }
+        // Every draw: the texture's levels may have been written since the last one.
+        cache.BindTexture(i, UploadTexture(&d, texture, static_cast<int>(i)));
+        if (!stageMoved) {
+            continue;
+        }
+        samplerSeen[i] = d.SamplerStamp(i);
+        const auto& ss = s.samplers[i];
+        GlStateCache::SamplerValues v;
+        v.minFilter = GlMinFilter(ss[SampMinFilter], ss[SampMipFilter], texture->GetLevelCount());
+        v.magFilter = GlMagFilter(ss[SampMagFilter]);
+        v.wrapS = GlAddress(ss[SampAddressU]);
+        v.wrapT = GlAddress(ss[SampAddressV]);
+        v.border = ColorToFloats(ss[SampBorderColor]);
+        v.lodBias = BitsFloat(ss[SampMipMapLodBias]);
+        v.minLod = static_cast<float>(ss[SampMaxMipLevel]);
+        cache.SetSampler(i, samplers[i], v);
+        cache.BindSampler(i, samplers[i]);
+    }
+}
+
+void GlDevice::Impl::ApplyVertexInput(GlDevice& d, const std::vector<VertexElement>& elements,
+                                      const DrawCall& call, bool preBlended) {
+    const DeviceState& s = d.State();
+    const bool fromUser = call.userVertices != nullptr;
+    if (fromUser) {
+        const uint32_t vertices =
+            call.indexed ? call.minIndex + call.numVertices : call.startVertex + call.vertexCount;
+        const uint32_t bytes =
+            preBlended ? static_cast<uint32_t>(blended.size()) : vertices * call.userStride;
+        cache.BindArrayBuffer(streamVertices);
+        glBufferData(GL_ARRAY_BUFFER, bytes, call.userVertices, GL_STREAM_DRAW);
+    }
+    const bool layoutMoved = vertexStep.Moved(d, PartBit(StatePart::VertexInput)) ||
+                             fromUser != vertexFromUser ||
+                             (fromUser && call.userStride != vertexUserStride);
+    vertexFromUser = fromUser;
+    vertexUserStride = call.userStride;
+    uint32_t fed = 0; // Attribute locations an element feeds, a bit each.
+    for (const VertexElement& e : elements) {
+        const int location = AttributeFor(e);
+        const GlAttribFormat* f = FindAttribFormat(e.type);
+        if (location < 0 || !f || (fed & (1u << location)) != 0) {
+            continue;
+        }
+        fed |= 1u << location;
+        GLuint buffer = streamVertices;
+        uint32_t stride = call.userStride;
+        size_t offset = e.offset;
+        if (!fromUser || e.stream != 0) {
+            // Every draw: what was written to the buffer since the last one goes up.
+            const StreamBinding& b = s.streams[e.stream];
+            buffer = UploadBuffer(&d, b.buffer.Get());
+            stride = b.stride;
+            offset += b.offset;
+        }
+        if (layoutMoved) {
+            cache.AttribPointer(static_cast<GLuint>(location), buffer, f->size, f->type,
+                                f->normalized, static_cast<GLsizei>(stride), offset);
+        }
+    }
+    if (!layoutMoved) {
+        return;
+    }
+    for (uint32_t i = 0; i < AttribCount; ++i) {
+        if ((fed & (1u << i)) == 0) {
+            cache.AttribConstant(i, DefaultAttribute(i));
+        }
+    }
+}
+
+HResult GlDevice::Impl::Submit(GlDevice& d, const DrawCall& call) {
+    const GLenum mode = GlPrimitive(call.type);
+    if (!call.indexed) {
+        glDrawArrays(mode, static_cast<GLint>(call.startVertex),
+                     static_cast<GLsizei>(call.vertexCount));
+        return kOk;
+    }
+    size_t indexSize = 2;
+    if (call.userIndices) {
+        indexSize = call.userIndexFormat == FmtIndex32 ? 4 : 2;
+        cache.BindElementBuffer(streamIndices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, call.vertexCount * indexSize, call.userIndices,
+                     GL_STREAM_DRAW);
+    } else {
+        CoreIndexBuffer* ib = d.State().indices.Get();
+        UploadIndices(&d, ib);
+        indexSize = ib->IndexSize();
+    }
+    glDrawElementsBaseVertex(mode, static_cast<GLsizei>(call.vertexCount),
+                             indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(call.startIndex * indexSize),
+                             call.baseVertex);
+    return kOk;
+}
+
+HResult GlDevice::DoDraw(const DrawCall& original) {
+    MakeCurrent();
+    Impl& m = *impl_;
+    const DeviceState& s = State();
+    const std::vector<VertexElement>& elements = CurrentElements();
+    DrawCall call = original;
+    const bool preBlended = m.BlendOnCpu(*this, elements, call);
+    const bool depthUsed =
+        s.renderStates[RsZEnable] != ZbFalse || s.renderStates[RsStencilEnable] != 0;
+    m.BindTargets(*this, depthUsed, false);
+    m.ApplyRaster(*this);
+    m.ApplyBlend(*this);
+    Program* program = m.ApplyProgram(*this, elements);
+    if (!program) {
+        return kErrInvalidCall;
+    }
+    m.ApplyFixedUniforms(*this, *program, preBlended);
+    SendUserUniforms(program->name, s.vertexShader.Get(), program->vertex);
+    SendUserUniforms(program->name, s.pixelShader.Get(), program->pixel);
+    m.ApplySamplers(*this);
+    m.ApplyVertexInput(*this, elements, call, preBlended);
+    return m.Submit(*this, call);
+}
+
+// ---- Shaders ----
 
 HResult GlDevice::DoCompileShader(CoreShader* shader) {
     MakeCurrent();
@@ -773,7 +876,6 @@ HResult GlDevice::DoCompileShader(CoreShader* shader) {
     GLuint name = CompileStage(shader->IsVertexStage() ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
                                shader->Source(), &log);
     shader->SetLog(log);
-
     if (!name) {
         std::fprintf(stderr, "gfx: shader does not compile:\n%s\n", log.c_str());
         return kFail;
@@ -785,425 +887,62 @@ HResult GlDevice::DoCompileShader(CoreShader* shader) {
     return kOk;
 }
 
-namespace {
-
-GLuint FixedStage(std::map<FixedFunctionKey, GLuint>& cache, const FixedFunctionKey& key,
-                  bool vertex) {
-    auto it = cache.find(key);
-    if (it != cache.end()) {
-        return it->second;
-    }
-    std::string log;
-    std::string source = vertex ? FixedVertexSource(key) : FixedFragmentSource(key);
-    GLuint name = CompileStage(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source, &log);
-    if (!name) {
-        std::fprintf(stderr, "gfx: generated stage does not compile:\n%s\n%s\n", log.c_str(),
-                     source.c_str());
-    }
-    cache.emplace(key, name);
-    return name;
-}
-
-} // namespace
-
-// ---- Drawing ----
-
-HResult GlDevice::DoDraw(const DrawCall& original) {
-    MakeCurrent();
-    Impl& m = *impl_;
-    const DeviceState& s = State();
-    const auto& rs = s.renderStates;
-    BoundTargets targets = BindTargets(this, this, m.drawFbo, DepthStencil());
-
-    // Raster state.
-    const Viewport& vp = s.viewport;
-    glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
-               static_cast<GLsizei>(vp.height));
-    glDepthRange(vp.minZ, vp.maxZ);
-    if (rs[RsScissorTestEnable]) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(s.scissor.left, s.scissor.top, s.scissor.Width(), s.scissor.Height());
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
-    // Direct3D's front faces are clockwise on screen; with the upper-left origin GL sees the
-    // same winding.
-    glFrontFace(GL_CW);
-    if (rs[RsCullMode] == CullNone) {
-        glDisable(GL_CULL_FACE);
-    } else {
-        glEnable(GL_CULL_FACE);
-        glCullFace(rs[RsCullMode] == CullCcw ? GL_BACK : GL_FRONT);
-    }
-    glPolygonMode(GL_FRONT_AND_BACK, rs[RsFillMode] == FillWireframe
-                                         ? GL_LINE
-                                         : (rs[RsFillMode] == FillPoint ? GL_POINT : GL_FILL));
-    bool depth = DepthStencil() != nullptr && rs[RsZEnable] != ZbFalse;
-    if (depth) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(Lookup(kCompare, rs[RsZFunc]));
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(rs[RsZWriteEnable] ? GL_TRUE : GL_FALSE);
-    if (rs[RsDepthBias] != 0 || rs[RsSlopeScaleDepthBias] != 0) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(BitsFloat(rs[RsSlopeScaleDepthBias]),
-                        BitsFloat(rs[RsDepthBias]) * 16777216.0f);
-    } else {
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    }
-    if (rs[RsStencilEnable] && DepthStencil()) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilFuncSeparate(GL_FRONT_AND_BACK, Lookup(kCompare, rs[RsStencilFunc]),
-                              static_cast<GLint>(rs[RsStencilRef]), rs[RsStencilMask]);
-        glStencilOpSeparate(GL_FRONT_AND_BACK, Lookup(kStencilOp, rs[RsStencilFail]),
-                            Lookup(kStencilOp, rs[RsStencilZFail]),
-                            Lookup(kStencilOp, rs[RsStencilPass]));
-        if (rs[RsTwoSidedStencilMode]) {
-            // Counter-clockwise faces are the back faces.
-            glStencilFuncSeparate(GL_BACK, Lookup(kCompare, rs[RsCcwStencilFunc]),
-                                  static_cast<GLint>(rs[RsStencilRef]), rs[RsStencilMask]);
-            glStencilOpSeparate(GL_BACK, Lookup(kStencilOp, rs[RsCcwStencilFail]),
-                                Lookup(kStencilOp, rs[RsCcwStencilZFail]),
-                                Lookup(kStencilOp, rs[RsCcwStencilPass]));
-        }
-        glStencilMask(rs[RsStencilWriteMask]);
-    } else {
-        glDisable(GL_STENCIL_TEST);
-    }
-    if (rs[RsAlphaBlendEnable]) {
-        glEnable(GL_BLEND);
-        GLenum src = Lookup(kBlend, rs[RsSrcBlend]);
-        GLenum dst = Lookup(kBlend, rs[RsDestBlend]);
-        if (rs[RsSrcBlend] == BlendBothSrcAlpha) {
-            dst = GL_ONE_MINUS_SRC_ALPHA;
-        } else if (rs[RsSrcBlend] == BlendBothInvSrcAlpha) {
-            src = GL_ONE_MINUS_SRC_ALPHA;
-            dst = GL_SRC_ALPHA;
-        }
-        if (rs[RsSeparateAlphaBlendEnable]) {
-            glBlendFuncSeparate(src, dst, Lookup(kBlend, rs[RsSrcBlendAlpha]),
-                                Lookup(kBlend, rs[RsDestBlendAlpha]));
-            glBlendEquationSeparate(Lookup(kBlendOp, rs[RsBlendOp]),
-                                    Lookup(kBlendOp, rs[RsBlendOpAlpha]));
-        } else {
-            glBlendFunc(src, dst);
-            glBlendEquation(Lookup(kBlendOp, rs[RsBlendOp]));
-        }
-        float f[4];
-        ColorToFloats(rs[RsBlendFactor], f);
-        glBlendColor(f[0], f[1], f[2], f[3]);
-    } else {
-        glDisable(GL_BLEND);
-    }
-    static const RenderStateType kWriteMasks[] = {RsColorWriteEnable, RsColorWriteEnable1,
-                                                  RsColorWriteEnable2, RsColorWriteEnable3};
-    for (uint32_t i = 0; i < kMaxRenderTargets; ++i) {
-        uint32_t w = rs[kWriteMasks[i]];
-        glColorMaski(i, (w & 1) != 0, (w & 2) != 0, (w & 4) != 0, (w & 8) != 0);
-    }
-
-    // Program.
-    std::vector<VertexElement> elements = CurrentElements();
-    CoreShader* vs = s.vertexShader.Get();
-    CoreShader* ps = s.pixelShader.Get();
-
-    // Vertex blending runs on the CPU: the blended copy of stream 0 (in world space) draws
-    // like vertices from user memory, with an identity world transform.
-    DrawCall call = original;
-    std::vector<uint8_t> blended;
-    bool preBlended = false;
-    if (!vs && BlendingActive(s, elements)) {
-        const StreamBinding& b = s.streams[0];
-        const uint8_t* source = nullptr;
-        uint32_t stride = 0;
-        uint32_t count = 0;
-        if (call.userVertices) {
-            source = static_cast<const uint8_t*>(call.userVertices);
-            stride = call.userStride;
-            count = call.indexed ? call.minIndex + call.numVertices
-                                 : call.startVertex + call.vertexCount;
-        } else if (b.buffer && b.stride > 0) {
-            source = b.buffer->Bytes().data() + b.offset;
-            stride = b.stride;
-            count = (b.buffer->Length() - b.offset) / b.stride;
-        }
-        if (source && count > 0) {
-            BlendVertices(s, elements, source, stride, count, &blended);
-            call.userVertices = blended.data();
-            call.userStride = stride;
-            preBlended = true;
-        }
-    }
-    ProgramKey pk;
-    pk.key = MakeFixedFunctionKey(s, elements);
-    pk.vertexShader = vs ? vs->Id() : 0;
-    pk.pixelShader = ps ? ps->Id() : 0;
-    auto found = m.programs.find(pk);
-    if (found == m.programs.end()) {
-        Program p;
-        GLuint v = vs ? static_cast<GlShaderStage*>(vs->backend.get())->name
-                      : FixedStage(m.fixedVertex, pk.key, true);
-        GLuint f = ps ? static_cast<GlShaderStage*>(ps->backend.get())->name
-                      : FixedStage(m.fixedFragment, pk.key, false);
-        p.name = glCreateProgram();
-        if (v && f) {
-            glAttachShader(p.name, v);
-            glAttachShader(p.name, f);
-            BindLocations(p.name);
-            glLinkProgram(p.name);
-            glDetachShader(p.name, v);
-            glDetachShader(p.name, f);
-        }
-        GLint ok = 0;
-        glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[2048] = {};
-            glGetProgramInfoLog(p.name, sizeof(log), nullptr, log);
-            std::fprintf(stderr, "gfx: program does not link:\n%s\n", log);
-            glDeleteProgram(p.name);
-            p.name = 0;
-        } else {
-            glUseProgram(p.name);
-            p.worldView = glGetUniformLocation(p.name, ff::kWorldView);
-            p.projection = glGetUniformLocation(p.name, ff::kProjection);
-            p.normalMatrix = glGetUniformLocation(p.name, ff::kNormalMatrix);
-            p.viewport = glGetUniformLocation(p.name, ff::kViewport);
-            p.ambient = glGetUniformLocation(p.name, ff::kAmbient);
-            p.material = glGetUniformLocation(p.name, ff::kMaterial);
-            p.lights = glGetUniformLocation(p.name, ff::kLights);
-            p.fog = glGetUniformLocation(p.name, ff::kFog);
-            p.fogColor = glGetUniformLocation(p.name, ff::kFogColor);
-            p.alphaRef = glGetUniformLocation(p.name, ff::kAlphaRef);
-            p.textureFactor = glGetUniformLocation(p.name, ff::kTextureFactor);
-            for (uint32_t i = 0; i < kSamplerCount; ++i) {
-                std::string name = std::string(ff::kSamplerPrefix) + std::to_string(i);
-                GLint loc = glGetUniformLocation(p.name, name.c_str());
-                if (loc >= 0) {
-                    glUniform1i(loc, static_cast<GLint>(i));
-                }
-            }
-            FindUserLocations(p.name, vs, p.vertex);
-            FindUserLocations(p.name, ps, p.pixel);
-        }
-        found = m.programs.emplace(pk, std::move(p)).first;
-    }
-    Program& program = found->second;
-    if (program.name == 0) {
-        return kErrInvalidCall;
-    }
-    glUseProgram(program.name);
-
-    // Fixed-function uniforms.
-    const Matrix16& world = s.transforms[static_cast<size_t>(TransformSlot(TsWorld))];
-    const Matrix16& view = s.transforms[static_cast<size_t>(TransformSlot(TsView))];
-    const Matrix16& proj = s.transforms[static_cast<size_t>(TransformSlot(TsProjection))];
-    Matrix16 worldView = preBlended ? view : Multiply(world, view);
-    if (program.worldView >= 0) {
-        glUniformMatrix4fv(program.worldView, 1, GL_FALSE, worldView.data());
-    }
-    if (program.projection >= 0) {
-        glUniformMatrix4fv(program.projection, 1, GL_FALSE, proj.data());
-    }
-    if (program.normalMatrix >= 0) {
-        std::array<float, 9> n = NormalMatrix(worldView);
-        glUniformMatrix3fv(program.normalMatrix, 1, GL_FALSE, n.data());
-    }
-    if (program.viewport >= 0) {
-        glUniform4f(program.viewport, static_cast<float>(vp.x), static_cast<float>(vp.y),
-                    static_cast<float>(vp.width), static_cast<float>(vp.height));
-    }
-    float v4[4];
-    if (program.ambient >= 0) {
-        ColorToFloats(rs[RsAmbient], v4);
-        glUniform4fv(program.ambient, 1, v4);
-    }
-    if (program.material >= 0) {
-        const Material& mat = s.material;
-        float values[20] = {mat.diffuse.r,  mat.diffuse.g,  mat.diffuse.b,  mat.diffuse.a,
-                            mat.ambient.r,  mat.ambient.g,  mat.ambient.b,  mat.ambient.a,
-                            mat.specular.r, mat.specular.g, mat.specular.b, mat.specular.a,
-                            mat.emissive.r, mat.emissive.g, mat.emissive.b, mat.emissive.a,
-                            mat.power,      0.0f,           0.0f,           0.0f};
-        glUniform4fv(program.material, 5, values);
-    }
-    if (program.lights >= 0) {
-        float lights[kMaxFixedLights * kLightVec4s * 4] = {};
-        uint32_t count = 0;
-        LightUniforms(s, view, lights, &count);
-        glUniform4fv(program.lights, static_cast<GLsizei>(kMaxFixedLights * kLightVec4s), lights);
-    }
-    if (program.fog >= 0) {
-        glUniform4f(program.fog, BitsFloat(rs[RsFogStart]), BitsFloat(rs[RsFogEnd]),
-                    BitsFloat(rs[RsFogDensity]), 0.0f);
-    }
-    if (program.fogColor >= 0) {
-        ColorToFloats(rs[RsFogColor], v4);
-        glUniform4fv(program.fogColor, 1, v4);
-    }
-    if (program.alphaRef >= 0) {
-        glUniform1f(program.alphaRef, static_cast<float>(rs[RsAlphaRef] & 0xFF));
-    }
-    if (program.textureFactor >= 0) {
-        ColorToFloats(rs[RsTextureFactor], v4);
-        glUniform4fv(program.textureFactor, 1, v4);
-    }
-    SendUserUniforms(program.name, vs, program.vertex);
-    SendUserUniforms(program.name, ps, program.pixel);
-
-    // Textures and samplers.
-    for (uint32_t i = 0; i < kSamplerCount; ++i) {
-        CoreTexture* texture = s.textures[i].Get();
-        if (!texture && i >= kTextureStageCount) {
-            continue;
-        }
-        glActiveTexture(GL_TEXTURE0 + i);
-        glBindTexture(GL_TEXTURE_2D, texture ? UploadTexture(this, texture) : 0);
-        if (!texture) {
-            continue;
-        }
-        const auto& ss = s.samplers[i];
-        GLuint sampler = m.samplers[i];
-        bool mip = ss[SampMipFilter] != TexfNone && texture->GetLevelCount() > 1;
-        bool linearMin = ss[SampMinFilter] >= TexfLinear;
-        GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
-        if (mip) {
-            bool linearMip = ss[SampMipFilter] >= TexfLinear;
-            minFilter = linearMin
-                            ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                            : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
-        }
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
-                            ss[SampMagFilter] >= TexfLinear ? GL_LINEAR : GL_NEAREST);
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S,
-                            static_cast<GLint>(Lookup(kAddress, ss[SampAddressU])));
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T,
-                            static_cast<GLint>(Lookup(kAddress, ss[SampAddressV])));
-        ColorToFloats(ss[SampBorderColor], v4);
-        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, v4);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, BitsFloat(ss[SampMipMapLodBias]));
-        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(ss[SampMaxMipLevel]));
-        glBindSampler(i, sampler);
-    }
-
-    // Vertex input.
-    bool enabled[AttribCount] = {};
-    uint32_t userBytes = 0;
-    if (call.userVertices) {
-        uint32_t vertices =
-            call.indexed ? call.minIndex + call.numVertices : call.startVertex + call.vertexCount;
-        userBytes = preBlended ? static_cast<uint32_t>(blended.size()) : vertices * call.userStride;
-        glBindBuffer(GL_ARRAY_BUFFER, m.streamVertices);
-        glBufferData(GL_ARRAY_BUFFER, userBytes, call.userVertices, GL_STREAM_DRAW);
-    }
-    for (const VertexElement& e : elements) {
-        int attribute = AttributeFor(e);
-        if (attribute < 0 || e.type >= DeclUnused || enabled[attribute]) {
-            continue;
-        }
-        const GlAttribFormat& f = kAttribFormats[e.type];
-        uint32_t stride = 0;
-        size_t offset = e.offset;
-        if (call.userVertices && e.stream == 0) {
-            glBindBuffer(GL_ARRAY_BUFFER, m.streamVertices);
-            stride = call.userStride;
-        } else {
-            const StreamBinding& b = s.streams[e.stream];
-            glBindBuffer(GL_ARRAY_BUFFER, UploadBuffer(this, b.buffer.Get()));
-            stride = b.stride;
-            offset += b.offset;
-        }
-        glVertexAttribPointer(static_cast<GLuint>(attribute), f.size, f.type, f.normalized,
-                              static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset));
-        glEnableVertexAttribArray(static_cast<GLuint>(attribute));
-        enabled[attribute] = true;
-    }
-    for (uint32_t i = 0; i < AttribCount; ++i) {
-        if (enabled[i]) {
-            continue;
-        }
-        glDisableVertexAttribArray(i);
-        if (i == AttribColor0) {
-            glVertexAttrib4f(i, 1.0f, 1.0f, 1.0f, 1.0f);
-        } else if (i == AttribColor1) {
-            glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 0.0f);
-        } else {
-            glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
-        }
-    }
-
-    GLenum mode = Lookup(kPrimitive, call.type);
-    if (!call.indexed) {
-        glDrawArrays(mode, static_cast<GLint>(call.startVertex),
-                     static_cast<GLsizei>(call.vertexCount));
-        return kOk;
-    }
-    GLenum indexType = GL_UNSIGNED_SHORT;
-    size_t indexSize = 2;
-    if (call.userIndices) {
-        indexSize = call.userIndexFormat == FmtIndex32 ? 4 : 2;
-        indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.streamIndices);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, call.vertexCount * indexSize, call.userIndices,
-                     GL_STREAM_DRAW);
-    } else {
-        CoreIndexBuffer* ib = s.indices.Get();
-        UploadIndices(this, ib);
-        indexSize = ib->IndexSize();
-        indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    }
-    glDrawElementsBaseVertex(mode, static_cast<GLsizei>(call.vertexCount), indexType,
-                             reinterpret_cast<const void*>(call.startIndex * indexSize),
-                             call.baseVertex);
-    (void)targets;
-    return kOk;
-}
-
 // ---- Present, readback, copies ----
 
 HResult GlDevice::DoPresent() {
     MakeCurrent();
     Impl& m = *impl_;
-    CoreSurface* back = BackBuffer();
-    GLuint texture = TargetObject(this, back)->texture;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    int w = 0;
-    int h = 0;
-    SDL_GL_GetDrawableSize(m.window, &w, &h);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // The back buffer's first row is the top; the window's is the bottom.
-    glBlitFramebuffer(0, 0, static_cast<GLint>(back->Desc().width),
-                      static_cast<GLint>(back->Desc().height), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
+    GlStateCache& c = m.cache;
+    m.BeginFrame(*this);
+    if (m.backHome != Home::Window) {
+        CoreSurface* back = BackBuffer();
+        c.AttachColor(GL_READ_FRAMEBUFFER, m.readFbo, 0, TargetObject(this, back)->texture, 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        c.BindDrawFramebuffer(0);
+        int w = 0;
+        int h = 0;
+        m.WindowSize(&w, &h);
+        c.Enable(GL_SCISSOR_TEST, false);
+        c.ColorMaskAll(0xF);
+        // The back buffer's first row is the top; the window's is the bottom.
+        glBlitFramebuffer(0, 0, static_cast<GLint>(back->Desc().width),
+                          static_cast<GLint>(back->Desc().height), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        m.ForgetDrawSteps();
+    }
     SDL_GL_SwapWindow(m.window);
+    m.frameStarted = false;
     return kOk;
 }
 
 HResult GlDevice::DoReadTarget(CoreSurface* target, CoreSurface* destination) {
     MakeCurrent();
+    Impl& m = *impl_;
     const GlFormat* f = FindGlFormat(target->Desc().format);
     PixelStore* store = destination->Store();
     if (!f || f->compressed || !store) {
         return kErrInvalidCall;
     }
-    GLuint texture = 0;
-    GLint level = 0;
-    ColorAttachment(this, target, &texture, &level);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture,
-                           level);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    const bool fromWindow = target == BackBuffer() && m.backHome == Home::Window;
+    if (fromWindow) {
+        m.cache.BindReadFramebuffer(0);
+        glReadBuffer(GL_BACK);
+    } else {
+        GLuint texture = 0;
+        GLint level = 0;
+        ColorAttachment(this, target, &texture, &level);
+        m.cache.AttachColor(GL_READ_FRAMEBUFFER, m.readFbo, 0, texture, level);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH,
                   static_cast<GLint>(store->pitch / BytesPerPixel(store->format)));
     glReadPixels(0, 0, static_cast<GLsizei>(store->width), static_cast<GLsizei>(store->height),
                  f->dataFormat, f->dataType, store->bytes.data());
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (fromWindow) {
+        FlipRows(*store);
+    }
     if (store->format == FmtX8R8G8B8) {
         for (uint32_t y = 0; y < store->height; ++y) {
             for (uint32_t x = 0; x < store->width; ++x) {
@@ -1217,87 +956,104 @@ HResult GlDevice::DoReadTarget(CoreSurface* target, CoreSurface* destination) {
 HResult GlDevice::DoStretch(CoreSurface* source, const Rect& sourceRect, CoreSurface* dest,
                             const Rect& destRect, TextureFilter filter) {
     MakeCurrent();
+    Impl& m = *impl_;
+    GlStateCache& c = m.cache;
     if (!dest->IsTarget()) {
         return kErrInvalidCall;
     }
-    GLuint srcTexture = 0;
-    GLint srcLevel = 0;
-    GLuint temp = 0;
-    if (source->IsTarget()) {
-        ColorAttachment(this, source, &srcTexture, &srcLevel);
-    } else {
-        // A CPU surface goes up through a scratch texture.
-        PixelStore* store = source->Store();
-        const GlFormat* f = FindGlFormat(source->Desc().format);
-        if (!store || !f || f->compressed) {
-            return kErrInvalidCall;
-        }
-        glGenTextures(1, &temp);
-        glBindTexture(GL_TEXTURE_2D, temp);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH,
-                      static_cast<GLint>(store->pitch / BytesPerPixel(store->format)));
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f->internalFormat),
-                     static_cast<GLsizei>(store->width), static_cast<GLsizei>(store->height), 0,
-                     f->dataFormat, f->dataType, store->bytes.data());
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        srcTexture = temp;
+    if (dest == BackBuffer()) {
+        m.BeginFrame(*this);
     }
-    GLuint dstTexture = 0;
-    GLint dstLevel = 0;
-    ColorAttachment(this, dest, &dstTexture, &dstLevel);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, srcTexture,
-                           srcLevel);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dstTexture,
-                           dstLevel);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBlitFramebuffer(sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom,
-                      destRect.left, destRect.top, destRect.right, destRect.bottom,
-                      GL_COLOR_BUFFER_BIT, filter >= TexfLinear ? GL_LINEAR : GL_NEAREST);
-    glDeleteFramebuffers(1, &fbo);
+    // Rows of a rectangle as the framebuffer it is in counts them: the window's count from the
+    // bottom.
+    auto rows = [this, &m](CoreSurface* surface, const Rect& r, GLint* y0, GLint* y1) {
+        const bool window = surface == BackBuffer() && m.backHome == Home::Window;
+        const GLint height = static_cast<GLint>(surface->Desc().height);
+        *y0 = window ? height - r.top : r.top;
+        *y1 = window ? height - r.bottom : r.bottom;
+        return window;
+    };
+    GLuint temp = 0;
+    GLint srcY0 = 0;
+    GLint srcY1 = 0;
+    if (rows(source, sourceRect, &srcY0, &srcY1)) {
+        c.BindReadFramebuffer(0);
+        glReadBuffer(GL_BACK);
+    } else {
+        GLuint srcTexture = 0;
+        GLint srcLevel = 0;
+        if (source->IsTarget()) {
+            ColorAttachment(this, source, &srcTexture, &srcLevel);
+        } else {
+            // A CPU surface goes up through a scratch texture.
+            PixelStore* store = source->Store();
+            const GlFormat* f = FindGlFormat(source->Desc().format);
+            if (!store || !f || f->compressed) {
+                return kErrInvalidCall;
+            }
+            glGenTextures(1, &temp);
+            c.BindTextureForUpdate(temp);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH,
+                          static_cast<GLint>(store->pitch / BytesPerPixel(store->format)));
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f->internalFormat),
+                         static_cast<GLsizei>(store->width), static_cast<GLsizei>(store->height), 0,
+                         f->dataFormat, f->dataType, store->bytes.data());
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            srcTexture = temp;
+        }
+        c.AttachColor(GL_READ_FRAMEBUFFER, m.readFbo, 0, srcTexture, srcLevel);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    GLint dstY0 = 0;
+    GLint dstY1 = 0;
+    rows(dest, destRect, &dstY0, &dstY1);
+    m.BindCopyDestination(*this, dest);
+    c.Enable(GL_SCISSOR_TEST, false);
+    c.ColorMaskAll(0xF);
+    glBlitFramebuffer(sourceRect.left, srcY0, sourceRect.right, srcY1, destRect.left, dstY0,
+                      destRect.right, dstY1, GL_COLOR_BUFFER_BIT,
+                      filter >= TexfLinear ? GL_LINEAR : GL_NEAREST);
     if (temp) {
         glDeleteTextures(1, &temp);
+        c.ForgetTexture(temp);
     }
+    m.ForgetDrawSteps();
     return kOk;
 }
 
 HResult GlDevice::DoColorFillTarget(CoreSurface* surface, const Rect& rect, uint32_t color) {
     MakeCurrent();
-    GLuint texture = 0;
-    GLint level = 0;
-    ColorAttachment(this, surface, &texture, &level);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture,
-                           level);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    float c[4];
-    ColorToFloats(color, c);
-    glClearColor(c[0], c[1], c[2], c[3]);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(rect.left, rect.top, rect.Width(), rect.Height());
+    Impl& m = *impl_;
+    GlStateCache& c = m.cache;
+    if (surface == BackBuffer()) {
+        m.BeginFrame(*this);
+    }
+    const bool window = m.BindCopyDestination(*this, surface);
+    const GLint height = static_cast<GLint>(surface->Desc().height);
+    c.ClearColor(ColorToFloats(color));
+    c.ColorMaskAll(0xF);
+    c.Enable(GL_SCISSOR_TEST, true);
+    c.Scissor(rect.left, window ? height - rect.bottom : rect.top, rect.Width(), rect.Height());
     glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glDeleteFramebuffers(1, &fbo);
+    m.ForgetDrawSteps();
     return kOk;
 }
 
 HResult GlDevice::DoReset(const PresentParameters& params) {
     MakeCurrent();
     Impl& m = *impl_;
-    // New sizes: the implicit targets get new storage on their next use.
+    // New sizes: the implicit targets get new storage on their next use, and the next frame
+    // chooses its way again.
     BackBuffer()->backend.reset();
     if (AutoDepth()) {
         AutoDepth()->backend.reset();
     }
+    m.frameStarted = false;
+    m.offscreenUntilReset = false;
+    m.backHome = Home::None;
+    m.depthHome = Home::None;
+    m.ForgetDrawSteps();
     if (m.ownWindow) {
         SDL_SetWindowSize(m.window, static_cast<int>(params.backBufferWidth),
                           static_cast<int>(params.backBufferHeight));

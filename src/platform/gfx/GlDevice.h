@@ -2,18 +2,28 @@
 
 #include "platform/gfx/CoreDirect3D.h"
 #include "platform/gfx/DeviceCore.h"
-#include "platform/gfx/FixedFunction.h"
 
-#include <map>
 #include <memory>
 
-struct SDL_Window;
-
-// The OpenGL back end (through libepoxy, compatibility profile 3.0 or later). Frames are drawn
-// into an offscreen back buffer (a framebuffer object with colour and depth-stencil), which
-// Present copies into the device window. Direct3D's conventions hold throughout: upper-left
-// origin with depth 0..1 (clip control), Direct3D's winding for culling and its pixel centres.
+// The OpenGL back end (through libepoxy, compatibility profile 3.0 or later). Direct3D's
+// conventions hold throughout: upper-left origin with depth 0..1, Direct3D's winding for culling
+// and its pixel centres.
+//
+// A frame on the implicit back buffer goes one of two ways, which give the same pixels:
+// - straight into the window's framebuffer, when the back buffer has the window's size and a
+//   colour and depth-stencil format the window's framebuffer has (the flip from the window's
+//   lower-left origin is made by clip control, viewport, scissor and winding); a read-back of the
+//   back buffer reads the window's back framebuffer before the swap;
+// - into an offscreen back buffer (a texture with the depth-stencil renderbuffer) that Present
+//   blits, scaled, to the window: for a back buffer whose size or format differs from the
+//   window's (full screen at a mode's size), after a frame bound the back buffer with a
+//   depth-stencil surface or further targets the window's framebuffer cannot have (until the
+//   next Reset), and always while PELAGON_GL_OFFSCREEN is set to anything but "0" (for tests).
+// Render targets other than the back buffer are framebuffer objects; the automatic depth-stencil
+// surface they share with the back buffer keeps its contents on either way.
 namespace platform::gfx {
+
+class GlStateCache;
 
 class GlDevice : public DeviceCore {
 public:
@@ -25,6 +35,9 @@ public:
 
     // Makes this device's context current (resources call it before touching GL names).
     void MakeCurrent();
+    // The record of what the device's context holds; every GL call that sets recorded state
+    // goes through it (see GlStateCache.h).
+    GlStateCache& Cache();
 
     struct Impl;
 

@@ -2,7 +2,6 @@
 
 #include "platform/gfx/GlDevice.h"
 #include "platform/gfx/GlLibraries.h"
-#include "platform/gfx/GlWindowSeam.h"
 #include "platform/window/SdlWindowAccess.h"
 
 #include <SDL.h>
@@ -15,8 +14,6 @@
 namespace platform::gfx {
 
 namespace {
-
-SdlWindowResolver g_resolver = nullptr;
 
 Format FormatOfSdl(uint32_t sdlFormat) {
     switch (SDL_BITSPERPIXEL(sdlFormat)) {
@@ -98,7 +95,7 @@ public:
     GlDirect3D() : CoreDirect3D(DescribeAdapters()) {}
 
     void WindowClientSize(WindowHandle window, uint32_t* width, uint32_t* height) override {
-        SDL_Window* sdl = ResolveSdlWindow(window);
+        SDL_Window* sdl = window ? SdlWindowOfHandle(window) : nullptr;
         int w = 0;
         int h = 0;
         if (sdl) {
@@ -119,17 +116,6 @@ protected:
 };
 
 } // namespace
-
-void SetSdlWindowResolver(SdlWindowResolver resolver) {
-    g_resolver = resolver;
-}
-
-SDL_Window* ResolveSdlWindow(WindowHandle window) {
-    if (!window) {
-        return nullptr;
-    }
-    return g_resolver ? g_resolver(window) : SdlWindowOfHandle(window);
-}
 
 Direct3D* CreateGlDirect3D() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

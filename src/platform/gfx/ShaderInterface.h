@@ -28,7 +28,10 @@
 // Fragment outputs: vec4 o_color0 (render target 0) and vec4 o_color1 (render target 1).
 //
 // Clip space is Direct3D's: depth 0..1 and y up, with the device mapping it to its upper-left
-// origin render targets; a vertex shader writes gl_Position as HLSL would.
+// origin render targets; a vertex shader writes gl_Position as HLSL would. gl_FragCoord.x is the
+// pixel's column plus one half; gl_FragCoord.y counts rows from the bottom when the frame goes
+// straight into the window and from the top otherwise, so a pixel shader that needs its row
+// takes it from a varying.
 //
 // Matrices set with Shader::SetFloats are 16 floats per matrix, row-major Direct3D layout,
 // uploaded untransposed: in GLSL write M * v for HLSL's mul(v, M).

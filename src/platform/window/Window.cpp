@@ -1,7 +1,6 @@
 #include "platform/window/Window.h"
 
 // Before the X headers, whose macros (None, Always ...) clash with the device's names.
-#include "platform/gfx/GlWindowSeam.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -139,8 +138,6 @@ bool EnsureVideo() {
     }
     state.sdlDisplay = info.info.x11.display;
     InstallXErrorHandler();
-    // The graphics device presents into the SDL windows behind the window layer's handles.
-    gfx::SetSdlWindowResolver([](gfx::WindowHandle handle) { return SdlWindowOfHandle(handle); });
     state.videoStarted = true;
     return true;
 }
