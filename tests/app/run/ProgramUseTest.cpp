@@ -2,6 +2,7 @@
 // wherever that window is, a pointer moved by warping, settings made read-only, the desktop's
 // screen saver, a closed terminal and a session without an X display.
 #include "ProgramRunFixture.h"
+#include "support/Screenshot.h"
 
 #include <csignal>
 #include <fstream>
@@ -72,6 +73,15 @@ TEST_F(ProgramUseTest, PreviewFillsItsHostWhereverTheHostIs) {
                                 return other == 0;
                             }))
             << other << " pixels of the host are not the preview's";
+        std::vector<uint32_t> shown;
+        if (platform::ReadWindowPixels(host, 0, 0, c.width, c.height, shown)) {
+            const std::string name = "PreviewIn" + std::to_string(c.width) + "x" +
+                                     std::to_string(c.height) + "HostAt" + std::to_string(c.x) +
+                                     "_" + std::to_string(c.y);
+            testing_support::WritePng(testing_support::ArtifactPath("ProgramUseTest", name), shown,
+                                      static_cast<uint32_t>(c.width),
+                                      static_cast<uint32_t>(c.height));
+        }
         platform::DestroyPlainWindow(host);
         EXPECT_TRUE(preview->Wait(kStepSeconds)) << "the preview ends with its host";
     }
