@@ -423,6 +423,14 @@ bool CoreBuffer<Interface>::TakeDirty(uint32_t* begin, uint32_t* end, bool* disc
     *end = dirtyEnd_;
     *discarded = discarded_;
     bool any = dirtyBegin_ != dirtyEnd_ || discarded_;
+    if (!taken_ || discarded_ || any) {
+        const bool whole = !taken_ || discarded_;
+        uploads_.lastBegin = whole ? 0 : dirtyBegin_;
+        uploads_.lastEnd = whole ? Length() : dirtyEnd_;
+        uploads_.bytes += uploads_.lastEnd - uploads_.lastBegin;
+        ++uploads_.uploads;
+        taken_ = true;
+    }
     dirtyBegin_ = dirtyEnd_ = 0;
     discarded_ = false;
     return any;

@@ -181,6 +181,16 @@ public:
     Pool GetPool() const { return pool_; }
     // The range written since the back end last took it; a discard since then is flagged.
     bool TakeDirty(uint32_t* begin, uint32_t* end, bool* discarded);
+    // What the back end sent for drawing, counted at every take: the whole buffer at the first
+    // take and after a discard, else the range written (a take with nothing written sends
+    // nothing).
+    struct UploadRecord {
+        uint32_t uploads = 0;
+        uint64_t bytes = 0;
+        uint32_t lastBegin = 0; // The last upload's range [lastBegin, lastEnd).
+        uint32_t lastEnd = 0;
+    };
+    const UploadRecord& Uploads() const { return uploads_; }
     uint64_t Version() const { return version_; }
     uint32_t LastLockFlags() const { return lastLockFlags_; }
 
@@ -196,6 +206,8 @@ protected:
     bool discarded_ = false;
     uint64_t version_ = 0;
     uint32_t lastLockFlags_ = 0;
+    bool taken_ = false;
+    UploadRecord uploads_;
 };
 
 class CoreVertexBuffer : public CoreBuffer<VertexBuffer> {
