@@ -6,6 +6,7 @@
 #include "lib/EffectSource.h"
 #include "lib/FxoWriter.h"
 #include "lib/ImageWriter.h"
+#include "lib/MeshBuilder.h"
 #include "lib/PackageWriter.h"
 #include "lib/WavWriter.h"
 #include "lib/XWriter.h"
@@ -386,6 +387,69 @@ void ModelData() {
     Put("AnimationBlock", "two-sets.bin", packed);
 }
 
+// Meshes as the model files hold them: a skinned fin of quads with normals, texture coordinates,
+// two materials and two bones in a frame; a loose pentagon beside a moved triangle; a cube whose
+// sides split its vertices.
+void Meshes() {
+    tools::MeshBuilder fin;
+    for (uint32_t v = 0; v < 6; ++v) {
+        const float x = static_cast<float>(v % 2);
+        const float y = static_cast<float>(v / 2);
+        fin.AddVertex({x, y, 0.0f}, {0.0f, 0.0f, -1.0f}, {x, y * 0.5f});
+    }
+    tools::MaterialSpec skin;
+    skin.texture = "fin-d.tga";
+    tools::MaterialSpec membrane;
+    membrane.diffuse = {0.5f, 0.5f, 1.0f, 0.4f};
+    fin.AddMaterial(skin);
+    fin.AddMaterial(membrane);
+    fin.AddFace({0, 2, 3, 1}, 0);
+    fin.AddFace({2, 4, 5, 3}, 1);
+    tools::Matrix16 upper = tools::kIdentityMatrix;
+    upper[13] = -1.0f;
+    const uint32_t s01 = fin.AddBone("S01");
+    const uint32_t s02 = fin.AddBone("S02", upper);
+    for (uint32_t v = 0; v < 6; ++v) {
+        fin.AddInfluence(v < 4 ? s01 : s02, v, v < 2 || v > 3 ? 1.0f : 0.5f);
+        if (v == 2 || v == 3) {
+            fin.AddInfluence(s02, v, 0.5f);
+        }
+    }
+    tools::XWriter skinned;
+    fin.WriteTo(tools::AddFrame(skinned, "Scene_Root"), "Fin");
+    PutX("Mesh", "fin.x", skinned);
+
+    tools::MeshBuilder pentagon;
+    for (const tools::Vec3& p : {tools::Vec3{0, 0, 0}, tools::Vec3{1, 0, 0}, tools::Vec3{2, 1, 0},
+                                 tools::Vec3{1, 2, 0}, tools::Vec3{0, 1, 0}}) {
+        pentagon.AddVertex(p);
+    }
+    pentagon.AddFace({0, 1, 2, 3, 4});
+    tools::Matrix16 moved = tools::kIdentityMatrix;
+    moved[12] = 3.0f;
+    tools::XWriter joined;
+    pentagon.WriteTo(joined, "Loose");
+    pentagon.WriteTo(tools::AddFrame(joined, "Moved", moved), "");
+    PutX("Mesh", "joined.x", joined);
+
+    PutText("Mesh", "cube.x", R"(xof 0303txt 0032
+Mesh Cube {
+ 8;
+ 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 0;0;1;, 1;0;1;, 1;1;1;, 0;1;1;;
+ 6;
+ 4;0,3,2,1;, 4;4,5,6,7;, 4;0,1,5,4;, 4;2,3,7,6;, 4;1,2,6,5;, 4;0,4,7,3;;
+ MeshNormals {
+  6;
+  0;0;-1;, 0;0;1;, 0;-1;0;, 0;1;0;, 1;0;0;, -1;0;0;;
+  6;
+  4;0,0,0,0;, 4;1,1,1,1;, 4;2,2,2,2;, 4;3,3,3,3;, 4;4,4,4,4;, 4;5,5,5,5;;
+ }
+ MeshTextureCoords { 8; 0;0;, 1;0;, 1;1;, 0;1;, 0;0;, 1;0;, 1;1;, 0;1;; }
+ MeshMaterialList { 2; 3; 0, 1, 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }
+}
+)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -405,6 +469,7 @@ int main(int argc, char** argv) {
     CommandLines();
     XFiles();
     ModelData();
+    Meshes();
     fs::remove_all(scratch);
     return g_failed ? 1 : 0;
 }
