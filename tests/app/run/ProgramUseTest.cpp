@@ -64,7 +64,10 @@ TEST_F(ProgramUseTest, PreviewFillsItsHostWhereverTheHostIs) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "+" << c.x << "+" << c.y);
         const Hwnd host = platform::CreatePlainWindowAt(c.x, c.y, c.width, c.height, kHostColour);
         ASSERT_NE(host, kNoWindow);
-        ASSERT_EQ(PixelsOtherThan(host, c.width, c.height, kHostColour), 0);
+        // Under a window manager the host shows once the manager has framed it.
+        ASSERT_TRUE(WaitFor(kStepSeconds, [&] {
+            return PixelsOtherThan(host, c.width, c.height, kHostColour) == 0;
+        }));
         auto preview = Start({"/p", std::to_string(host)});
         int64_t other = -1;
         EXPECT_TRUE(WaitFor(kStartSeconds,
