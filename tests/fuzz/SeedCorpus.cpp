@@ -210,7 +210,12 @@ void Sounds() {
 }
 
 void Effects(const fs::path& source) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(source / "content/Shader")) {
+    // Sources may sit in subfolders; they install flat, so every file name is unique.
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(source / "content/Shader")) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
         const Bytes bytes = ReadNative(entry.path());
         const std::string name = entry.path().filename().string();
         Put("EffectSource", name, bytes);

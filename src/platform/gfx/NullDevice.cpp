@@ -53,10 +53,12 @@ const RecordedCall* NullDevice::LastCall(const char* name) const {
 void NullDevice::ClearRecord() {
     calls_.clear();
     draws_.clear();
+    clears_.clear();
 }
 
 HResult NullDevice::DoClear(const std::vector<Rect>& rects, uint32_t flags, uint32_t color, float z,
                             uint32_t stencil) {
+    clears_.push_back(RecordedClear{rects, flags, color, RenderTarget(0)});
     return kOk;
 }
 
@@ -82,7 +84,13 @@ HResult NullDevice::DoDraw(const DrawCall& call) {
     d.view = s.transforms[static_cast<size_t>(TransformSlot(TsView))];
     d.projection = s.transforms[static_cast<size_t>(TransformSlot(TsProjection))];
     d.viewport = s.viewport;
-    draws_.push_back(d);
+    if (call.userVertices != nullptr) {
+        const uint32_t vertices =
+            call.indexed ? call.minIndex + call.numVertices : call.startVertex + call.vertexCount;
+        const auto* bytes = static_cast<const uint8_t*>(call.userVertices);
+        d.userVertexBytes.assign(bytes, bytes + static_cast<size_t>(vertices) * call.userStride);
+    }
+    draws_.push_back(std::move(d));
     return kOk;
 }
 

@@ -32,6 +32,16 @@ struct RecordedDraw {
     Matrix16 view{};
     Matrix16 projection{};
     Viewport viewport;
+    // The vertices of a draw from user memory, copied (empty for a draw from stream 0).
+    std::vector<uint8_t> userVertexBytes;
+};
+
+// One clear as the device carried it out: the rectangles clipped to the viewport.
+struct RecordedClear {
+    std::vector<Rect> rects;
+    uint32_t flags = 0;
+    uint32_t color = 0;
+    Surface* renderTarget = nullptr; // render target 0 at the time
 };
 
 class NullDevice : public DeviceCore {
@@ -41,6 +51,8 @@ public:
 
     const std::vector<RecordedCall>& Calls() const { return calls_; }
     const std::vector<RecordedDraw>& Draws() const { return draws_; }
+    // Clears that reached the device (a clear with nothing left after clipping is not here).
+    const std::vector<RecordedClear>& Clears() const { return clears_; }
     // Number of recorded calls of one operation.
     size_t CountCalls(const char* name) const;
     // The last recorded call of an operation, or null.
@@ -84,6 +96,7 @@ protected:
 private:
     std::vector<RecordedCall> calls_;
     std::vector<RecordedDraw> draws_;
+    std::vector<RecordedClear> clears_;
     uint32_t presents_ = 0;
     CursorImage cursor_;
     HResult surfaceRefusal_ = kOk;
