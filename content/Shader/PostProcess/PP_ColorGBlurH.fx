@@ -1,5 +1,6 @@
-// Blurs the image along x with a five-tap Gaussian (sigma one pixel) over the same rectangle
-// it reads.
+// Blurs the image along x with three taps weighted 1/4, 1/2, 1/4 (run twice, a Gaussian of
+// about one pixel), over the same rectangle it reads. The taps reach one pixel beyond the pixels
+// drawn, which every pass clears, so nothing an earlier run left in the targets bleeds in.
 levels 0, 1, 2;
 
 texture g_txSrcColor;
@@ -15,13 +16,11 @@ sampler g_samSrcColor {
 
 // The taps around each pixel's sampling point: x and y in pixels, z the tap's weight, w unused.
 // The pass reads them converted to texels of the back buffer.
-float4 g_vTapPixels[5] = {
-    -2.0, 0.0, 0.054489, 0.0,
-    -1.0, 0.0, 0.244201, 0.0,
-    0.0, 0.0, 0.40262, 0.0,
-    1.0, 0.0, 0.244201, 0.0,
-    2.0, 0.0, 0.054489, 0.0};
-float4 g_vTapTexels[5] < string ConvertPixelsToTexels = "g_vTapPixels"; >;
+float4 g_vTapPixels[3] = {
+    -1.0, 0.0, 0.25, 0.0,
+    0.0, 0.0, 0.5, 0.0,
+    1.0, 0.0, 0.25, 0.0};
+float4 g_vTapTexels[3] < string ConvertPixelsToTexels = "g_vTapPixels"; >;
 
 technique PostProcess {
     pass P0 {
@@ -33,12 +32,12 @@ technique PostProcess {
         FogEnable = FALSE;
         fragment {
             uniform sampler2D g_samSrcColor;
-            uniform vec4 g_vTapTexels[5];
+            uniform vec4 g_vTapTexels[3];
             in vec4 v_texcoord0;
             layout(location = 0) out vec4 o_color0;
             void main() {
                 vec4 sum = vec4(0.0);
-                for (int i = 0; i < 5; ++i) {
+                for (int i = 0; i < 3; ++i) {
                     vec4 tap = g_vTapTexels[i];
                     sum += texture(g_samSrcColor, v_texcoord0.xy + tap.xy) * tap.z;
                 }
