@@ -2,6 +2,7 @@
 // mid-beat, and each kind's atlas: kept as artefacts to look at.
 #include "lib/creatures/Catalogue.h"
 #include "lib/creatures/CreatureBuilder.h"
+#include "lib/creatures/Hand.h"
 #include "lib/creatures/Motions.h"
 #include "lib/creatures/Skeleton.h"
 #include "lib/creatures/SkinPainter.h"
@@ -55,6 +56,15 @@ TEST(CreatureSheetTest, EveryKindFromTheSideAndFromAboveAtRestAndMidBeat) {
         Blit(sheet, RenderCreature(beat, atlas, top, cell, cell / 2), cell * 3, y);
         ++row;
     }
+    EXPECT_FALSE(testing_support::SaveScreenshot(sheet.pixels, sheet.width, sheet.height).empty());
+}
+
+TEST(CreatureSheetTest, TheHandFromAboveAndFromTheSide) {
+    const CreatureMesh hand = BuildHandMesh();
+    const tools::ArgbImage skin = PaintHand();
+    tools::ArgbImage sheet(640, 240, 0xFF000000u);
+    Blit(sheet, RenderCreature(hand, skin, TopView(), 320, 240), 0, 0);
+    Blit(sheet, RenderCreature(hand, skin, ThreeQuarterView(), 320, 240), 320, 0);
     EXPECT_FALSE(testing_support::SaveScreenshot(sheet.pixels, sheet.width, sheet.height).empty());
 }
 

@@ -571,9 +571,9 @@ KindPlan Tuna() {
     k.fins.push_back(pelvic);
     // A lunate tail: long narrow lobes swept far back.
     k.fins.push_back(
-        CaudalLobe("caudal upper", 0.8f, 0.003f, 1.0f, 0.75f, 0.26f, 0.06f, 0.012f, 0.1f, 2));
+        CaudalLobe("caudal upper", 0.8f, 0.003f, 1.0f, 0.75f, 0.22f, 0.06f, 0.012f, 0.06f, 2));
     k.fins.push_back(
-        CaudalLobe("caudal lower", 0.8f, -0.003f, -1.0f, 0.75f, 0.26f, 0.06f, 0.012f, 0.1f, 2));
+        CaudalLobe("caudal lower", 0.8f, -0.003f, -1.0f, 0.75f, 0.22f, 0.06f, 0.012f, 0.06f, 2));
     k.eye = {0.1f, 0.02f, 0.02f, 0.5f};
     k.mouth = {0.0f, 0.06f, -0.01f, 0.006f};
     k.skin.back = 0x11264Au;
@@ -725,7 +725,7 @@ void DiscFins(KindPlan& k, float height, float trail) {
     tail.root = {0.0f, 0.06f, 0.76f};
     tail.spanAxis = {0.0f, 0.0f, -1.0f};
     tail.chordAxis = {0.0f, -1.0f, 0.0f};
-    tail.span = 0.2f;
+    tail.span = 0.24f;
     tail.leading = Curve({{0.0f, 0.0f}, {1.0f, -0.05f}});
     tail.trailing = Curve({{0.0f, 0.12f}, {1.0f, 0.17f}});
     tail.thickness = 0.04f;
@@ -849,7 +849,7 @@ KindPlan ReefShark() {
     k.fins.push_back(pelvic);
     // The upper lobe is the longer.
     k.fins.push_back(
-        CaudalLobe("caudal upper", 0.72f, 0.01f, 0.55f, 1.0f, 0.3f, 0.09f, 0.03f, 0.05f, 2));
+        CaudalLobe("caudal upper", 0.72f, 0.01f, 0.55f, 1.0f, 0.25f, 0.09f, 0.03f, 0.03f, 2));
     k.fins.push_back(
         CaudalLobe("caudal lower", 0.73f, -0.005f, -0.8f, 0.8f, 0.14f, 0.06f, 0.02f, 0.03f, 2));
     k.eye = {0.09f, 0.02f, 0.009f, 0.5f};
@@ -935,10 +935,10 @@ KindPlan Manta() {
     // The cephalic fins, rolled forward beside the mouth.
     FinPlan horn;
     horn.name = "horn right";
-    horn.root = {0.08f, -0.005f, 0.03f};
+    horn.root = {0.08f, -0.005f, 0.05f};
     horn.spanAxis = {0.25f, -0.1f, 1.0f};
     horn.chordAxis = {1.0f, 0.0f, 0.0f};
-    horn.span = 0.06f;
+    horn.span = 0.045f;
     horn.leading = Curve({{0.0f, -0.01f}, {1.0f, -0.006f}});
     horn.trailing = Curve({{0.0f, 0.02f}, {1.0f, 0.006f}});
     horn.thickness = 0.25f;

@@ -1,5 +1,6 @@
 #include "lib/creatures/Motions.h"
 
+#include "models/AttributeTemplates.h"
 #include "services/math/Quaternion.h"
 
 #include <algorithm>
@@ -142,10 +143,12 @@ std::vector<SetMotion> GroupMotions(Beat beat) {
         return p;
     });
     add('N', "look_around", 5.0f, [beat](float s) {
+        // The head turns to one side and the other, the body leaning into the look.
         BodyPose p = Beating(beat, s, 0.4f, 0.03f);
         const float look = std::sin(kTwoPi * s / 5.0f);
         p.yaw = 0.1f * look;
-        p.side = [look](float t) { return 0.05f * look * (1.0f - t) * (1.0f - t) * (1.0f - t); };
+        p.roll = 0.18f * look;
+        p.side = [look](float t) { return 0.09f * look * (1.0f - t) * (1.0f - t) * (1.0f - t); };
         return p;
     });
     add('O', "bump", 4.0f, [beat](float s) {
@@ -378,6 +381,16 @@ std::vector<PackedSet> BuildKeyframeSets(const KindPlan& plan, const Skeleton& r
         sets.push_back(std::move(packed));
     }
     return sets;
+}
+
+bool WriteAnimationText(const KindPlan& plan, const Skeleton& rest, std::string* text) {
+    XWriter writer;
+    writer.RegisterTemplates(kAttributeTemplates, kAttributeTemplatesSize);
+    writer.Declare({kTemplateBinaryAnimationBlock});
+    for (const PackedSet& set : BuildKeyframeSets(plan, rest)) {
+        writer.Add(kTemplateBinaryAnimationBlock, set.name, BinaryAnimationBlockValues({set}));
+    }
+    return writer.Text(text);
 }
 
 } // namespace tools::creatures

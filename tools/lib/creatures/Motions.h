@@ -36,4 +36,8 @@ Skeleton SwimPose(const KindPlan& plan, const Skeleton& rest, float phase);
 // key at tick 0 to the last at the set's duration.
 std::vector<PackedSet> BuildKeyframeSets(const KindPlan& plan, const Skeleton& rest);
 
+// The ".anim" text: one BinaryAnimationBlock per set, named after the set, with the block's
+// template declared in the file. False (text untouched) when the writer fails.
+bool WriteAnimationText(const KindPlan& plan, const Skeleton& rest, std::string* text);
+
 } // namespace tools::creatures

@@ -31,16 +31,35 @@ struct Painter {
 
     explicit Painter(const KindPlan& kind) : plan(kind), surface(kind.body, kind.length) {}
 
+    mutable float rowT_ = -1.0f;
+    mutable Ring row_;
+    mutable Ring rowBefore_;
+    mutable Ring rowAfter_;
+
+    // The trunk's point of a texel, from the rings at its row (kept while the row lasts).
     SkinPoint At(float t, float turn) const {
+        if (t != rowT_) {
+            rowT_ = t;
+            const float dt = 0.002f;
+            row_ = surface.RingAt(t);
+            rowBefore_ = surface.RingAt(std::clamp(t - dt, 0.0f, plan.body.end));
+            rowAfter_ = surface.RingAt(std::clamp(t + dt, 0.0f, plan.body.end));
+        }
         SkinPoint s;
         s.t = t;
         s.turn = turn;
         const float angle = -kPi * 0.5f + 2.0f * kPi * turn;
-        const Vector3 p = surface.Point(t, angle);
+        const Vector3 p = row_.Point(angle);
         s.p = p * (1.0f / plan.length);
-        s.n = surface.Normal(t, angle);
-        const Ring ring = surface.RingAt(t);
-        const float dy = (p.y - ring.centre.y) / std::max(ring.halfUp, ring.halfDown);
+        const float da = 0.01f;
+        Vector3 n = Cross(rowAfter_.Point(angle) - rowBefore_.Point(angle),
+                          row_.Point(angle + da) - row_.Point(angle - da));
+        if (n.LengthSquared() < 1e-12f) {
+            n = {0.0f, 0.0f, t < plan.body.end * 0.5f ? 1.0f : -1.0f};
+        }
+        n.Normalize();
+        s.n = n;
+        const float dy = (p.y - row_.centre.y) / std::max(row_.halfUp, row_.halfDown);
         s.height = std::clamp(0.65f * s.n.y + 0.35f * dy, -1.0f, 1.0f);
         return s;
     }
@@ -171,7 +190,10 @@ struct Painter {
         Rgb colour = Gape(s, Pattern(s, CounterShade(s)));
         const float noise =
             FractalNoise(s.p.x * 40.0f, s.p.y * 40.0f, s.t * 40.0f, plan.skin.seed, 4);
-        return Scale(colour, 1.0f + plan.skin.noise * (2.0f * noise - 1.0f));
+        // Relative, and a little absolute so dark skin varies too.
+        const float n = plan.skin.noise * (2.0f * noise - 1.0f);
+        colour = Scale(colour, 1.0f + n);
+        return {colour.r + 0.2f * n, colour.g + 0.2f * n, colour.b + 0.2f * n};
     }
 
     Rgb Fin(int slot, float across, float along) const {
@@ -211,46 +233,75 @@ struct Painter {
     }
 };
 
-// Calls paint (u, v) for every texel centre of the rect and writes the result.
-void FillRect(ArgbImage& image, const AtlasRect& rect, float pad,
-              const std::function<uint32_t(float, float)>& paint) {
-    const float w = static_cast<float>(image.width);
-    const float h = static_cast<float>(image.height);
+// Colours of one texel, one for each image painted at once.
+using Texel = std::vector<uint32_t>;
+
+// Calls paint (u, v) for every texel centre of the rect, u and v relative to the rect, and
+// writes its colours into the images.
+void FillRect(const std::vector<ArgbImage*>& images, const AtlasRect& rect, float pad,
+              const std::function<void(float, float, Texel&)>& paint) {
+    const ArgbImage& shape = *images[0];
+    const float w = static_cast<float>(shape.width);
+    const float h = static_cast<float>(shape.height);
     const int x0 = std::max(0, static_cast<int>(std::floor((rect.u0 - pad) * w)));
     const int x1 =
-        std::min(static_cast<int>(image.width), static_cast<int>(std::ceil((rect.u1 + pad) * w)));
+        std::min(static_cast<int>(shape.width), static_cast<int>(std::ceil((rect.u1 + pad) * w)));
     const int y0 = std::max(0, static_cast<int>(std::floor((rect.v0 - pad) * h)));
     const int y1 =
-        std::min(static_cast<int>(image.height), static_cast<int>(std::ceil((rect.v1 + pad) * h)));
+        std::min(static_cast<int>(shape.height), static_cast<int>(std::ceil((rect.v1 + pad) * h)));
+    Texel texel(images.size(), 0u);
     for (int y = y0; y < y1; ++y) {
+        const float v = std::clamp(
+            ((static_cast<float>(y) + 0.5f) / h - rect.v0) / (rect.v1 - rect.v0), 0.0f, 1.0f);
         for (int x = x0; x < x1; ++x) {
             const float u = std::clamp(
                 ((static_cast<float>(x) + 0.5f) / w - rect.u0) / (rect.u1 - rect.u0), 0.0f, 1.0f);
-            const float v = std::clamp(
-                ((static_cast<float>(y) + 0.5f) / h - rect.v0) / (rect.v1 - rect.v0), 0.0f, 1.0f);
-            image.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) = paint(u, v);
+            paint(u, v, texel);
+            for (size_t i = 0; i < images.size(); ++i) {
+                images[i]->At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) = texel[i];
+            }
         }
     }
 }
 
 // The regions of the layout, each painted a little beyond its edges so filtering finds colour.
-void PaintLayout(ArgbImage& image, const KindPlan& plan,
-                 const std::function<uint32_t(float t, float turn)>& trunk,
-                 const std::function<uint32_t(int slot, float across, float along)>& fin,
-                 const std::function<uint32_t(float across, float down)>& eye) {
+struct Layout {
+    std::function<void(float t, float turn, Texel&)> trunk;
+    std::function<void(int slot, float across, float along, Texel&)> fin;
+    std::function<void(float across, float down, Texel&)> eye;
+};
+
+void PaintLayout(const std::vector<ArgbImage*>& images, const KindPlan& plan,
+                 const Layout& layout) {
     const float pad = 1.5f / kAtlasSize;
-    FillRect(image, BodyRect(), pad, [&](float u, float v) { return trunk(v * plan.body.end, u); });
+    FillRect(images, BodyRect(), pad,
+             [&](float u, float v, Texel& out) { layout.trunk(v * plan.body.end, u, out); });
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const AtlasRect rect = SlotRect(slot);
         if (slot == kEyeSlot) {
             const float side = (rect.v1 - rect.v0);
             const AtlasRect disc = {rect.u0, rect.v0, rect.u0 + side, rect.v1};
-            FillRect(image, rect, pad, [&](float, float) { return eye(0.0f, 0.0f); });
-            FillRect(image, disc, pad, eye);
+            FillRect(images, rect, pad,
+                     [&](float, float, Texel& out) { layout.eye(0.0f, 0.0f, out); });
+            FillRect(images, disc, pad, layout.eye);
         } else {
-            FillRect(image, rect, pad, [&](float u, float v) { return fin(slot, u, v); });
+            FillRect(images, rect, pad,
+                     [&](float u, float v, Texel& out) { layout.fin(slot, u, v, out); });
         }
     }
+}
+
+// A layout of one image from three colour functions.
+Layout Single(std::function<uint32_t(float, float)> trunk,
+              std::function<uint32_t(int, float, float)> fin,
+              std::function<uint32_t(float, float)> eye) {
+    Layout layout;
+    layout.trunk = [trunk](float t, float turn, Texel& out) { out[0] = trunk(t, turn); };
+    layout.fin = [fin](int slot, float across, float along, Texel& out) {
+        out[0] = fin(slot, across, along);
+    };
+    layout.eye = [eye](float across, float down, Texel& out) { out[0] = eye(across, down); };
+    return layout;
 }
 
 // Tangent-space normal from a height field's slopes.
@@ -272,16 +323,16 @@ ArgbImage PaintAtlas(const KindPlan& plan) {
     const Painter painter(plan);
     ArgbImage image(kAtlasSize, kAtlasSize, 0xFF000000u);
     PaintLayout(
-        image, plan, [&](float t, float turn) { return ToArgb(painter.Trunk(t, turn)); },
-        [&](int slot, float across, float along) {
-            return ToArgb(painter.Fin(slot, across, along));
-        },
-        [&](float across, float down) { return ToArgb(painter.Eye(across, down)); });
+        {&image}, plan,
+        Single([&](float t, float turn) { return ToArgb(painter.Trunk(t, turn)); },
+               [&](int slot, float across, float along) {
+                   return ToArgb(painter.Fin(slot, across, along));
+               },
+               [&](float across, float down) { return ToArgb(painter.Eye(across, down)); }));
     return image;
 }
 
 ArgbImage PaintNormalMap(const KindPlan& plan) {
-    const Painter painter(plan);
     const float scales = plan.skin.scales;
     const uint32_t seed = plan.skin.seed + 101u;
     // Fish: rows of overlapping round scales; cetaceans: long faint creases of the skin.
@@ -301,20 +352,21 @@ ArgbImage PaintNormalMap(const KindPlan& plan) {
     const float du = 1.0f / (kBodyUEnd * kAtlasSize);
     const float dv = 1.0f / kAtlasSize;
     PaintLayout(
-        image, plan,
-        [&](float t, float turn) {
-            const float end = plan.body.end;
-            const float hu = (height(t, turn + du) - height(t, turn - du)) * 0.5f;
-            const float hv = (height(t + dv * end, turn) - height(t - dv * end, turn)) * 0.5f;
-            return EncodeNormal(hu * 4.0f, hv * 4.0f);
-        },
-        [&](int, float across, float) {
-            // Fin rays as gentle ridges.
-            return scales > 0.0f ? EncodeNormal(0.25f * std::sin(2.0f * kPi * across * 9.0f), 0.0f)
-                                 : EncodeNormal(0.0f, 0.0f);
-        },
-        [&](float, float) { return EncodeNormal(0.0f, 0.0f); });
-    (void)painter;
+        {&image}, plan,
+        Single(
+            [&](float t, float turn) {
+                const float end = plan.body.end;
+                const float hu = (height(t, turn + du) - height(t, turn - du)) * 0.5f;
+                const float hv = (height(t + dv * end, turn) - height(t - dv * end, turn)) * 0.5f;
+                return EncodeNormal(hu * 4.0f, hv * 4.0f);
+            },
+            [&](int, float across, float) {
+                // Fin rays as gentle ridges.
+                return scales > 0.0f
+                           ? EncodeNormal(0.25f * std::sin(2.0f * kPi * across * 9.0f), 0.0f)
+                           : EncodeNormal(0.0f, 0.0f);
+            },
+            [&](float, float) { return EncodeNormal(0.0f, 0.0f); }));
     return image;
 }
 
@@ -341,17 +393,24 @@ std::vector<ArgbImage> PaintLightMaps(const KindPlan& plan) {
             return Scale(FromHex(0x9AD8FFu), SmoothStep(0.3f, 0.9f, band) * 0.7f);
         },
     };
-    std::vector<ArgbImage> images;
-    for (const auto& map : maps) {
-        ArgbImage image(kAtlasSize, kAtlasSize, 0xFF000000u);
-        PaintLayout(
-            image, plan, [&](float t, float turn) { return ToArgb(map(painter.At(t, turn))); },
-            [&](int, float, float along) {
-                return ToArgb(Scale(FromHex(0x606870u), 1.0f - along));
-            },
-            [&](float, float) { return 0xFF000000u; });
-        images.push_back(std::move(image));
+    // The trunk's points are found once and every map painted from them.
+    std::vector<ArgbImage> images(maps.size(), ArgbImage(kAtlasSize, kAtlasSize, 0xFF000000u));
+    std::vector<ArgbImage*> targets;
+    for (ArgbImage& image : images) {
+        targets.push_back(&image);
     }
+    Layout layout;
+    layout.trunk = [&](float t, float turn, Texel& out) {
+        const SkinPoint point = painter.At(t, turn);
+        for (size_t i = 0; i < maps.size(); ++i) {
+            out[i] = ToArgb(maps[i](point));
+        }
+    };
+    layout.fin = [&](int, float, float along, Texel& out) {
+        std::fill(out.begin(), out.end(), ToArgb(Scale(FromHex(0x606870u), 1.0f - along)));
+    };
+    layout.eye = [](float, float, Texel& out) { std::fill(out.begin(), out.end(), 0xFF000000u); };
+    PaintLayout(targets, plan, layout);
     return images;
 }
 
