@@ -390,12 +390,12 @@ KindPlan PilotWhale() {
     b.centre = Curve({{0.0f, -0.018f}, {0.06f, 0.0f}, {0.93f, 0.006f}});
     b.exponent = Curve(2.1f);
     b.snoutRound = 0.045f;
-    k.fins.push_back(Dorsal({0.0f, 0.085f, 0.29f}, 0.08f, 0.17f, 0.8f, 0.35f, 0));
-    k.fins.push_back(Pectorals({0.06f, -0.06f, 0.17f}, {1.0f, -0.45f, -1.1f}, 0.19f, 0.04f, 1));
+    k.fins.push_back(Dorsal({0.0f, 0.082f, 0.3f}, 0.095f, 0.16f, 0.7f, 0.35f, 0));
+    k.fins.push_back(Pectorals({0.06f, -0.055f, 0.17f}, {1.0f, -0.7f, -1.0f}, 0.19f, 0.045f, 1));
     k.fins.push_back(Flukes(0.875f, 0.12f, 0.11f, 2));
     k.eye = {0.075f, 0.0f, 0.006f, 0.45f};
     k.mouth = {0.0f, 0.05f, -0.012f, 0.006f};
-    CetaceanSkin(k, 0x1D2125u, 0x252A2Fu, 0x2E343Au, 10004);
+    CetaceanSkin(k, 0x272C32u, 0x30363Du, 0x3E454Cu, 10004);
     k.skin.pattern = Pattern::kSaddle;
     k.skin.accent = 0x6A727Au;
     k.skin.accent2 = 0x8D959Cu;

@@ -109,15 +109,17 @@ struct Painter {
             const float du = (s.t - (eyeT + 0.055f)) / 0.05f;
             const float dv = (s.p.y - (plan.eye.height + 0.035f)) / 0.02f;
             const float eyePatch = 1.0f - SmoothStep(0.8f, 1.0f, std::hypot(du, dv));
-            const float saddleU = (s.t - 0.56f) / 0.07f;
-            const float saddle = (1.0f - SmoothStep(0.7f, 1.0f, std::fabs(saddleU))) *
-                                 SmoothStep(0.55f, 0.85f, s.height);
-            colour = Mix(colour, accent2, saddle * 0.6f);
+            // A soft grey saddle behind the dorsal fin, an ellipse over the back.
+            const float saddleU = (s.t - 0.55f) / 0.06f;
+            const float saddleV = (1.0f - s.height) / 0.35f;
+            const float saddle = 1.0f - SmoothStep(0.5f, 1.0f, std::hypot(saddleU, saddleV));
+            colour = Mix(colour, accent2, saddle * 0.55f);
             return Mix(colour, accent, std::max({belly, flank, eyePatch * (side > 0.01f)}));
         }
         case Pattern::kSaddle: {
-            const float saddle = (1.0f - SmoothStep(0.6f, 1.0f, std::fabs((s.t - 0.58f) / 0.08f))) *
-                                 SmoothStep(0.5f, 0.8f, s.height);
+            const float saddle =
+                1.0f -
+                SmoothStep(0.5f, 1.0f, std::hypot((s.t - 0.5f) / 0.08f, (1.0f - s.height) / 0.4f));
             const float chest = (1.0f - SmoothStep(0.5f, 1.0f, std::fabs((s.t - 0.28f) / 0.1f))) *
                                 (1.0f - SmoothStep(-0.8f, -0.6f, s.height)) *
                                 (1.0f - SmoothStep(0.01f, 0.03f, side));
