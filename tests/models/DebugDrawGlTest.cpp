@@ -3,6 +3,7 @@
 
 #include "services/math/Matrix4.h"
 #include "support/BackBuffer.h"
+#include "support/Camera.h"
 #include "support/DeviceFixture.h"
 #include "support/Screenshot.h"
 
@@ -45,20 +46,9 @@ protected:
     DebugDrawGlTest() : GlDeviceFixture({kWidth, kHeight, true, gfx::FmtA8R8G8B8}) {}
 
     void LookAt(const Vector3& eye, const Vector3& target) {
-        Matrix4 cameraToWorld;
-        cameraToWorld.SetAxesFromForward(target - eye, {0.0f, 1.0f, 0.0f}, true);
-        cameraToWorld.SetRow(3, eye);
-        view_ = cameraToWorld.Inverse();
-        const float nearPlane = 0.1f;
-        const float farPlane = 100.0f;
-        const float yScale = 1.0f / std::tan(3.14159265f / 6.0f);
-        const float depth = farPlane / (farPlane - nearPlane);
-        projection_ = Matrix4::Zero();
-        projection_(0, 0) = yScale * kHeight / kWidth;
-        projection_(1, 1) = yScale;
-        projection_(2, 2) = depth;
-        projection_(2, 3) = 1.0f;
-        projection_(3, 2) = -nearPlane * depth;
+        view_ = testing_support::LookAtView(eye, target);
+        projection_ =
+            testing_support::PerspectiveFov(3.14159265f / 3.0f, kWidth, kHeight, 0.1f, 100.0f);
         device_->SetTransform(gfx::TsView, view_.data());
         device_->SetTransform(gfx::TsProjection, projection_.data());
     }

@@ -13,6 +13,7 @@
 #include "models/XFileReader.h"
 #include "platform/xfile/XFileFormat.h"
 #include "services/math/SrtTransform.h"
+#include "tools/CreaturePackages.h"
 
 #include <gtest/gtest.h>
 
@@ -41,30 +42,8 @@ Attributes ReadAttributes(const std::string& stem, bool materialPaths = false) {
     return a;
 }
 
-// The sets of an ".anim" text as the companion reader keeps them: the first set of each block,
-// named after the block.
 KeyframeSetList ReadAnimation(const std::string& text) {
-    KeyframeSetList sets;
-    XFileReader reader;
-    platform::xfile::XFileLoadMemory memory{text.data(), text.size()};
-    EXPECT_GE(reader.Open(&memory, platform::xfile::kXLoadFromMemory), 0) << reader.LastError();
-    for (XFileDataHandle object = reader.NextObject(); object; object = reader.NextObject()) {
-        if (object->GetType() != kTemplateBinaryAnimationBlock) {
-            continue;
-        }
-        size_t size = 0;
-        const void* data = nullptr;
-        EXPECT_GE(object->Lock(&size, &data), 0);
-        KeyframeSetList block;
-        EXPECT_TRUE(ReadBinaryAnimationBlock(data, size, block));
-        object->Unlock();
-        EXPECT_EQ(block.size(), 1u) << "one set per block";
-        if (!block.empty()) {
-            block.front()->SetName(object->GetNameString());
-            sets.push_back(block.front());
-        }
-    }
-    return sets;
+    return creature_packages::ReadAnimation(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 TEST(CreatureRecordsTest, GroupCreaturesAreRankedCollidingVerticalSwimmers) {
