@@ -321,6 +321,10 @@ TEST_F(CameraTest, KeepAboveGroundEasesBelowTheCeilingAndAboveTheSeabed) {
     g_seabed = &seabed;
     Step(0.02);
     const float dt = Dt();
+    // The ground under (30, 30), a point off the cell lines.
+    const float ground = seabed.HeightAt(30.0f, 30.0f);
+    ASSERT_GT(ground, -2000.0f);
+    ASSERT_LT(ground, -1000.0f);
     const struct {
         const char* what;
         float y;
@@ -328,13 +332,14 @@ TEST_F(CameraTest, KeepAboveGroundEasesBelowTheCeilingAndAboveTheSeabed) {
     } cases[] = {
         {"above the ceiling eases down", 0.0f, 0.0f + dt * (-100.0f - 0.0f)},
         {"between stays", -600.0f, -600.0f},
-        {"near the ground eases up", -1190.0f, -1190.0f + dt * (-1180.0f + 1190.0f)},
-        {"below the ground is lifted to 5 above it", -1300.0f, -1195.0f},
+        {"near the ground eases up", ground + 10.0f,
+         ground + 10.0f + dt * (ground + 20.0f - (ground + 10.0f))},
+        {"below the ground is lifted to 5 above it", ground - 100.0f, ground + 5.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SceneCamera camera;
-        camera.SetPosition(0.0f, c.y, 0.0f);
+        camera.SetPosition(30.0f, c.y, 30.0f);
         camera.KeepAboveGround();
         EXPECT_NEAR(camera.Eye().y, c.expected, 1e-3f);
     }

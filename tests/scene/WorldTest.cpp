@@ -82,8 +82,9 @@ TEST_F(WorldTest, OneFrameSetsTransformsStatesLightAndFogAndClearsToTheWater) {
         {"SetRenderState", {RsFillMode, FillSolid}},
         {"SetTransform", {TsWorld}},
     };
-    ASSERT_EQ(calls.size(), std::size(expected));
-    for (size_t i = 0; i < calls.size(); ++i) {
+    // The seabed and the water surface draw after these.
+    ASSERT_GT(calls.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE("call " + std::to_string(i) + " " + expected[i].name);
         EXPECT_EQ(calls[i].name, expected[i].name);
         EXPECT_EQ(calls[i].args, expected[i].args);

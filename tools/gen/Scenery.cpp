@@ -3,6 +3,7 @@
 // preview "<name>.bmp". "sand.rsp" and "rock.rsp" are the defaults.
 #include "lib/ImageWriter.h"
 #include "lib/PackageWriter.h"
+#include "lib/TileNoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,59 +37,17 @@ constexpr Scenery kSceneries[] = {
     {"Rock", "rock4", 89, {96, 44, 36}, {196, 120, 96}, 0.0f, 0.45f},
 };
 
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
-    uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return h ^ (h >> 16);
-}
-
-float Lattice(int x, int y, int period, uint32_t seed) {
-    const int wx = ((x % period) + period) % period;
-    const int wy = ((y % period) + period) % period;
-    return static_cast<float>(Hash(static_cast<uint32_t>(wx), static_cast<uint32_t>(wy), seed) &
-                              0xFFFF) /
-           65535.0f;
-}
-
-// Smooth value noise over a lattice of the period, so that it tiles over u, v in [0, 1).
-float ValueNoise(float u, float v, int period, uint32_t seed) {
-    const float x = u * static_cast<float>(period);
-    const float y = v * static_cast<float>(period);
-    const int x0 = static_cast<int>(std::floor(x));
-    const int y0 = static_cast<int>(std::floor(y));
-    const float fx = x - static_cast<float>(x0);
-    const float fy = y - static_cast<float>(y0);
-    const float sx = fx * fx * (3.0f - 2.0f * fx);
-    const float sy = fy * fy * (3.0f - 2.0f * fy);
-    const float a = Lattice(x0, y0, period, seed);
-    const float b = Lattice(x0 + 1, y0, period, seed);
-    const float c = Lattice(x0, y0 + 1, period, seed);
-    const float d = Lattice(x0 + 1, y0 + 1, period, seed);
-    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
-}
-
-float Fractal(float u, float v, uint32_t seed) {
-    float sum = 0.0f;
-    float weight = 0.5f;
-    float total = 0.0f;
-    for (int octave = 0; octave < 5; ++octave) {
-        sum += weight * ValueNoise(u, v, 4 << octave, seed + static_cast<uint32_t>(octave));
-        total += weight;
-        weight *= 0.5f;
-    }
-    return sum / total;
-}
-
 // Brightness in [0, 1] of the scenery at u, v in [0, 1).
 float Shade(const Scenery& scenery, float u, float v) {
-    float value = Fractal(u, v, scenery.seed);
+    float value = tools::TileFractal(u, v, scenery.seed);
     if (scenery.ripples > 0.0f) {
-        const float warp = Fractal(v, u, scenery.seed + 100u);
+        const float warp = tools::TileFractal(v, u, scenery.seed + 100u);
         const float ripple = 0.5f + 0.5f * std::sin(6.2831853f * (8.0f * v + 2.0f * warp));
         value = value * (1.0f - scenery.ripples) + ripple * scenery.ripples;
     }
     if (scenery.cracks > 0.0f) {
-        const float ridge = std::fabs(ValueNoise(u, v, 8, scenery.seed + 200u) - 0.5f) * 2.0f;
+        const float ridge =
+            std::fabs(tools::TileValueNoise(u, v, 8, scenery.seed + 200u) - 0.5f) * 2.0f;
         const float crack = std::clamp(ridge * 6.0f, 0.0f, 1.0f);
         value *= 1.0f - scenery.cracks * (1.0f - crack);
     }

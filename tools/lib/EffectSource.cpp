@@ -122,9 +122,12 @@ public:
                 }
             }
         }
-        std::string message;
-        if (!platform::fx::ValidateEffect(source_.effect, message)) {
-            return FailAt(1, message);
+        // Each variant is an effect of its own: a technique name may come once a level.
+        for (int level : source_.levels) {
+            std::string message;
+            if (!platform::fx::ValidateEffect(EffectForLevel(source_, level), message)) {
+                return FailAt(1, message);
+            }
         }
         return CheckUniforms();
     }

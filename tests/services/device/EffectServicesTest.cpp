@@ -125,7 +125,7 @@ TEST(CompiledEffectNameTest, EveryLevelAndWhereTheFileIs) {
 
 TEST_F(EffectServicesTest, MissingEffectShowsTheErrorBoxes) {
     ShaderSettings::Instance().effectLevel = 0;
-    EffectHandle handle("SandGround.fx");
+    EffectHandle handle("NoSuchEffect.fx");
     EXPECT_EQ(handle.GetEffect(), nullptr);
     EXPECT_TRUE(g_boxes.empty());
     EffectManager::Instance().OnCreateDevice(device_);
