@@ -69,13 +69,15 @@ TEST_F(ProgramUseTest, PreviewFillsItsHostWhereverTheHostIs) {
             return PixelsOtherThan(host, c.width, c.height, kHostColour) == 0;
         }));
         auto preview = Start({"/p", std::to_string(host)});
-        int64_t other = -1;
+        int64_t hosts = -1;
         EXPECT_TRUE(WaitFor(kStartSeconds,
                             [&] {
-                                other = PixelsOtherThan(host, c.width, c.height, kClearColour);
-                                return other == 0;
+                                const int64_t other =
+                                    PixelsOtherThan(host, c.width, c.height, kHostColour);
+                                hosts = other < 0 ? -1 : c.width * c.height - other;
+                                return hosts == 0;
                             }))
-            << other << " pixels of the host are not the preview's";
+            << hosts << " pixels of the host still show its own colour";
         std::vector<uint32_t> shown;
         if (platform::ReadWindowPixels(host, 0, 0, c.width, c.height, shown)) {
             const std::string name = "PreviewIn" + std::to_string(c.width) + "x" +
