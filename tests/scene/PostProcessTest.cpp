@@ -49,7 +49,11 @@ std::string CopyEffect(const std::string& passAnnotations = "") {
 // effects written into a folder of their own.
 class PostProcessTest : public NullDeviceFixture {
 protected:
-    PostProcessTest() { listened_.Start(device_, 320, 240); }
+    PostProcessTest() {
+        listened_.Start(device_, 320, 240);
+        // What the program's other listeners (the world's grid tiles) hold in the default pool.
+        listenersOwn_ = null_->LiveDefaultPoolObjects();
+    }
     ~PostProcessTest() override {
         if (source_ != nullptr) {
             source_->Release();
@@ -95,6 +99,7 @@ protected:
     scenetest::ListenedDevice listened_;
     testing_support::TempFolder effects_;
     Texture* source_ = nullptr;
+    uint32_t listenersOwn_ = 0;
 };
 
 const ScreenRect kWholeTarget{0, 0, 320, 240, 320, 240};
@@ -135,7 +140,8 @@ TEST_F(PostProcessTest, RenderTargetsOwnTheirTextureAndSlotsReplaceThem) {
     slot.Reset(new RenderTarget(8, 8, device_, FmtR32F));
     EXPECT_EQ(firstTexture->Release(), 0u) << "the replaced target was deleted";
     slot.Reset(nullptr);
-    EXPECT_EQ(null_->LiveDefaultPoolObjects(), 1u) << "only the first test target is left";
+    EXPECT_EQ(null_->LiveDefaultPoolObjects(), listenersOwn_ + 1u)
+        << "only the first test target is left";
 }
 
 TEST_F(PostProcessTest, ThePoolLendsOneTargetPerSizeUntilTheDeviceIsLost) {
@@ -179,7 +185,7 @@ TEST_F(PostProcessTest, ThePoolLendsOneTargetPerSizeUntilTheDeviceIsLost) {
     tall.Reset();
     fresh.Reset();
     pool.OnLostDevice();
-    EXPECT_EQ(null_->LiveDefaultPoolObjects(), 0u);
+    EXPECT_EQ(null_->LiveDefaultPoolObjects(), listenersOwn_);
 }
 
 // Filters --------------------------------------------------------------------------------------
@@ -472,7 +478,7 @@ TEST_F(PostProcessTest, ErrorsStopTheRunAndLetItsTargetsGo) {
     // effects keep no texture a run gave them), so the device could be reset.
     output.Delete();
     RenderTargetPool::Instance().OnLostDevice();
-    EXPECT_EQ(null_->LiveDefaultPoolObjects(), 0u);
+    EXPECT_EQ(null_->LiveDefaultPoolObjects(), listenersOwn_);
 }
 
 } // namespace
