@@ -1,5 +1,6 @@
 #include "platform/xfile/SkinInfo.h"
 
+#include "platform/xfile/IndexedSkin.h"
 #include "platform/xfile/VertexCodec.h"
 
 #include <algorithm>
@@ -180,6 +181,17 @@ HResult CreateSkinInfoFVF(uint32_t numVertices, uint32_t fvf, uint32_t numBones,
         return kInvalidArg;
     }
     return CreateSkinInfo(numVertices, declaration, numBones, skinInfo);
+}
+
+HResult
+SkinInfo::ConvertToIndexedBlendedMesh(const Mesh* mesh, uint32_t options, uint32_t paletteSize,
+                                      const uint32_t* adjacencyIn, uint32_t* adjacencyOut,
+                                      uint32_t* faceRemap, DataBuffer** vertexRemap,
+                                      uint32_t* maxVertexInfluences, uint32_t* numBoneCombinations,
+                                      DataBuffer** boneCombinationTable, Mesh** converted) const {
+    return xfile::ConvertToIndexedBlendedMesh(
+        *this, mesh, options, paletteSize, adjacencyIn, adjacencyOut, faceRemap, vertexRemap,
+        maxVertexInfluences, numBoneCombinations, boneCombinationTable, converted);
 }
 
 } // namespace platform::xfile

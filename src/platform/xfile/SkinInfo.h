@@ -13,6 +13,9 @@
 // it belongs to.
 namespace platform::xfile {
 
+class DataBuffer;
+class Mesh;
+
 class SkinInfo : public Counted {
 public:
     uint32_t GetNumBones() const { return static_cast<uint32_t>(bones_.size()); }
@@ -51,6 +54,15 @@ public:
     HResult Remap(uint32_t numVertices, const uint32_t* remap);
 
     HResult Clone(SkinInfo** clone) const;
+
+    // The mesh (skinned by this) converted for indexed blending with a palette of paletteSize
+    // bones: see ConvertToIndexedBlendedMesh in IndexedSkin.h.
+    HResult ConvertToIndexedBlendedMesh(const Mesh* mesh, uint32_t options, uint32_t paletteSize,
+                                        const uint32_t* adjacencyIn, uint32_t* adjacencyOut,
+                                        uint32_t* faceRemap, DataBuffer** vertexRemap,
+                                        uint32_t* maxVertexInfluences,
+                                        uint32_t* numBoneCombinations,
+                                        DataBuffer** boneCombinationTable, Mesh** converted) const;
 
 private:
     friend HResult CreateSkinInfo(uint32_t, const gfx::VertexElement*, uint32_t, SkinInfo**);
