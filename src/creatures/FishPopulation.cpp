@@ -10,7 +10,7 @@ platform::HResult FishPopulation::SpawnSchool(platform::gfx::Device* device, Sce
     return platform::kFail;
 }
 
-void FishPopulation::Update(SceneCamera& camera, const ViewFrustum& frustum) {}
+void FishPopulation::Update(SceneCamera& camera, const ShapeInstance& frustum) {}
 
 void FishPopulation::DisbandAll() {}
 

@@ -7,7 +7,7 @@
 class ModelEntity;
 class SceneCamera;
 class SceneGraph;
-class ViewFrustum;
+class ShapeInstance;
 
 // The ambient schools of fish that come and go around the camera in free-camera mode. This class
 // holds so far only what the world calls; the schools themselves come with the creatures'
@@ -21,7 +21,7 @@ public:
     void PreloadModels(platform::gfx::Device* device, int nameTestKind);
     // A new school in view of the camera: 0, or E_FAIL without an event model.
     platform::HResult SpawnSchool(platform::gfx::Device* device, SceneCamera& camera);
-    void Update(SceneCamera& camera, const ViewFrustum& frustum);
+    void Update(SceneCamera& camera, const ShapeInstance& frustum);
     // Lets every school go.
     void DisbandAll();
     // A creature of a school whose body size exceeds size; empty when none.

@@ -10,4 +10,4 @@ void SchoolEvent::SetStage(const Matrix4& stage) {}
 
 void SchoolEvent::End() {}
 
-void SchoolEvent::Update(const ViewFrustum& frustum) {}
+void SchoolEvent::Update(const ShapeInstance& frustum) {}

@@ -5,7 +5,7 @@
 
 class SceneCamera;
 class SceneGraph;
-class ViewFrustum;
+class ShapeInstance;
 
 // The feeding show: a dense school released beside the camera for the group to hunt. This class
 // holds so far only what the world and the group director call; the school itself comes with
@@ -21,7 +21,7 @@ public:
     void SetStage(const Matrix4& stage);
     // Lets the school go: its fish stay until they leave the view.
     void End();
-    void Update(const ViewFrustum& frustum);
+    void Update(const ShapeInstance& frustum);
     // The event's live or watched lists are not empty.
     bool HasFish() const { return false; }
 

@@ -33,6 +33,13 @@ bool CentredBox::IsEmpty() const {
     return halfExtents.x < 0.0f || halfExtents.y < 0.0f || halfExtents.z < 0.0f;
 }
 
+CentredBox BoxFromCorners(const Vector3& min, const Vector3& max) {
+    CentredBox box;
+    box.centre = min * 0.5f + max * 0.5f;
+    box.halfExtents = max * 0.5f - min * 0.5f;
+    return box;
+}
+
 CentredBox BoxBoundsUnderMatrix(const CentredBox& box, const Matrix4& matrix) {
     if (box.IsEmpty()) {
         return CentredBox();

@@ -33,6 +33,10 @@ struct CentredBox {
     bool IsEmpty() const;
 };
 
+// The box between two corners, computed in halves so that the empty corners (+FLT_MAX and
+// -FLT_MAX) give the empty box.
+CentredBox BoxFromCorners(const Vector3& min, const Vector3& max);
+
 // The axis-aligned bounds of an oriented box placed under a matrix: the centre transformed as a
 // point, and the half extents as a row vector times the absolute values of the matrix's rotation
 // part (rows 0 to 2). These are exactly the bounds of the box's eight transformed corners. An

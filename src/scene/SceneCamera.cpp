@@ -58,11 +58,11 @@ void SceneCamera::SetDistance(float d) {
     OrbitCamera::SetDistance(d);
 }
 
-const ViewFrustum& SceneCamera::GetFrustumShape(bool recompute) {
+const ShapeInstance& SceneCamera::GetFrustumShape(bool recompute) {
     if (recompute) {
         frustum_->Update();
     }
-    return *frustum_;
+    return frustum_->Instance();
 }
 
 void SceneCamera::StartTransition(float seconds) {

@@ -28,8 +28,10 @@ public:
     // eye as the orbit camera does.
     void SetDistance(float d) override;
 
-    // The view volume's point set; its corners are recomputed first when recompute is set.
-    const ViewFrustum& GetFrustumShape(bool recompute);
+    // The view volume's point cloud placed by the camera; its corners are recomputed first when
+    // recompute is set.
+    const ShapeInstance& GetFrustumShape(bool recompute);
+    const ViewFrustum& Frustum() const { return *frustum_; }
     // A timed turn toward the followed target over seconds; the view counts as changed.
     void StartTransition(float seconds);
     // The follow offset is kept this long before it starts to wander.

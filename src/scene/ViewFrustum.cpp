@@ -4,7 +4,11 @@
 
 #include <cstddef>
 
-ViewFrustum::ViewFrustum(const Camera* camera) : camera_(camera) {}
+static_assert(sizeof(Vector3) == 12, "the frustum's point cloud reads 12-byte corners");
+
+ViewFrustum::ViewFrustum(const Camera* camera)
+    : camera_(camera), shape_(corners_.data(), sizeof(Vector3), indices_.data(), 8),
+      instance_(&shape_, &camera->CameraToWorld()) {}
 
 void ViewFrustum::Update() {
     const Matrix4& projection = camera_->Projection();

@@ -1,5 +1,7 @@
 #include "scene/Camera.h"
 #include "scene/OrbitCamera.h"
+#include "models/ConvexShapes.h"
+#include "models/ShapeInstance.h"
 #include "scene/SceneCamera.h"
 #include "scene/Seabed.h"
 #include "scene/SegmentClipping.h"
@@ -381,15 +383,55 @@ TEST_F(CameraTest, DriftEasesTowardTheHeightShakesAndLevelsTheView) {
 TEST_F(CameraTest, FrustumCornersWidenTheFarPlaneByATenth) {
     SceneCamera camera;
     camera.SetProjection(1.5707964f, 2.0f, 1.0f, 1000.0f); // 90 degrees: _22 = 1, _11 = 0.5
-    const ViewFrustum& frustum = camera.GetFrustumShape(true);
+    camera.GetFrustumShape(true);
+    const ViewFrustum& frustum = camera.Frustum();
     ExpectVectorNear(frustum.Corners()[0], Vector3{2200.0f, 1100.0f, 1000.0f}, 0.05f);
     ExpectVectorNear(frustum.Corners()[2], Vector3{-2200.0f, -1100.0f, 1000.0f}, 0.05f);
     ExpectVectorNear(frustum.Corners()[7], Vector3{2.2f, -1.1f, 1.0f}, 1e-3f);
     EXPECT_EQ(frustum.Indices()[5], 5);
     // Without recompute the corners stay as they were.
     camera.SetFarPlane(500.0f);
-    EXPECT_NEAR(camera.GetFrustumShape(false).Corners()[0].z, 1000.0f, 0.05f);
-    EXPECT_NEAR(camera.GetFrustumShape(true).Corners()[0].z, 500.0f, 0.05f);
+    camera.GetFrustumShape(false);
+    EXPECT_NEAR(frustum.Corners()[0].z, 1000.0f, 0.05f);
+    camera.GetFrustumShape(true);
+    EXPECT_NEAR(frustum.Corners()[0].z, 500.0f, 0.05f);
+}
+
+TEST_F(CameraTest, FrustumShapeHoldsWhatTheCameraSees) {
+    SceneCamera camera;
+    camera.SetProjection(1.5707964f, 1.0f, 1.0f, 100.0f);                      // 90 degrees square
+    camera.LookAt({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}); // Looking along +x
+    const ShapeInstance& frustum = camera.GetFrustumShape(true);
+    const BoxShape unitBox({0.5f, 0.5f, 0.5f});
+    struct Case {
+        const char* what;
+        Vector3 centre;
+        bool inView;
+    };
+    const Case cases[] = {
+        {"ahead on the axis", {50.0f, 0.0f, 0.0f}, true},
+        {"ahead near the side plane", {50.0f, 0.0f, 54.0f}, true},
+        {"beyond the far plane", {102.0f, 0.0f, 0.0f}, false},
+        {"behind the eye", {-5.0f, 0.0f, 0.0f}, false},
+        {"outside the side plane", {20.0f, 0.0f, -30.0f}, false},
+        {"above the view", {20.0f, 30.0f, 0.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Matrix4 placement;
+        placement.Translate(c.centre);
+        const ShapeInstance body(&unitBox, &placement);
+        Vector3 direction;
+        EXPECT_EQ(body.Intersects(frustum, &direction), c.inView);
+        EXPECT_EQ(frustum.Intersects(body, &direction), c.inView);
+    }
+    // The cloud follows the camera: turned about, the box behind is now in view.
+    camera.LookAt({0.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    Matrix4 behind;
+    behind.Translate({-50.0f, 0.0f, 0.0f});
+    Vector3 direction;
+    EXPECT_TRUE(
+        ShapeInstance(&unitBox, &behind).Intersects(camera.GetFrustumShape(false), &direction));
 }
 
 // Segment against a box --------------------------------------------------------------------------
