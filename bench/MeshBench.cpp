@@ -16,6 +16,7 @@
 //   xvfb-run -a build/run/bench_MeshBench
 // (under Xvfb this measures Mesa's software renderer, llvmpipe).
 
+#include "BenchDevice.h"
 #include "platform/gfx/CoreObjects.h"
 #include "platform/gfx/Direct3D.h"
 #include "platform/xfile/Mesh.h"
@@ -77,16 +78,7 @@ struct Scene {
             error = "no display with OpenGL (run under xvfb-run -a)";
             return false;
         }
-        PresentParameters pp;
-        pp.windowed = true;
-        pp.backBufferWidth = kWidth;
-        pp.backBufferHeight = kHeight;
-        pp.backBufferFormat = FmtA8R8G8B8;
-        pp.enableAutoDepthStencil = true;
-        pp.autoDepthStencilFormat = FmtD24S8;
-        pp.presentationInterval = PresentIntervalImmediate;
-        if (Failed(d3d->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp,
-                                     &device))) {
+        if (!bench_device::CreateWindowedDevice(d3d, kWidth, kHeight, &device)) {
             error = "the OpenGL device could not be created";
             return false;
         }

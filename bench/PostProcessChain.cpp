@@ -15,6 +15,7 @@
 //   xvfb-run -a build/run/bench_PostProcessChain
 // (under Xvfb this measures Mesa's software renderer, llvmpipe).
 
+#include "BenchDevice.h"
 #include "platform/files/Files.h"
 #include "platform/gfx/Constants.h"
 #include "platform/gfx/Direct3D.h"
@@ -26,13 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
-
-#ifndef PELAGON_PROGRAM_FOLDER_DEFAULT
-#define PELAGON_PROGRAM_FOLDER_DEFAULT ""
-#endif
 
 namespace {
 
@@ -50,12 +46,6 @@ const char* const kChain[] = {
     "PostProcess\\PP_ColorGBlurV.fx",      "PostProcess\\PP_ColorGBlurH.fx",
     "PostProcess\\PP_ColorGBlurV.fx",      "PostProcess\\PP_ColorUpFilter4.fx"};
 
-// The program folder: PELAGON_PROGRAM_FOLDER, else the installation of this build.
-std::string ProgramFolder() {
-    const char* folder = std::getenv("PELAGON_PROGRAM_FOLDER");
-    return folder != nullptr ? folder : PELAGON_PROGRAM_FOLDER_DEFAULT;
-}
-
 // A device with the effect manager and the render-target pool on it, the chain, a source
 // light map with a lit patch, the output and a 1 x 1 pair to read one pixel through.
 struct ChainBench {
@@ -72,7 +62,7 @@ struct ChainBench {
     bool listening = false;
 
     bool Make(Backend backend) {
-        const std::string folder = files::ToWindowsPath(ProgramFolder());
+        const std::string folder = files::ToWindowsPath(bench_device::ProgramFolder());
         if (folder.empty() || !files::SetCurrentDirectory(folder)) {
             error = "no installation (set PELAGON_PROGRAM_FOLDER)";
             return false;
@@ -83,16 +73,7 @@ struct ChainBench {
             error = "no display with OpenGL (run under xvfb-run -a)";
             return false;
         }
-        PresentParameters pp;
-        pp.windowed = true;
-        pp.backBufferWidth = kBackWidth;
-        pp.backBufferHeight = kBackHeight;
-        pp.backBufferFormat = FmtA8R8G8B8;
-        pp.enableAutoDepthStencil = true;
-        pp.autoDepthStencilFormat = FmtD24S8;
-        pp.presentationInterval = PresentIntervalImmediate;
-        if (Failed(d3d->CreateDevice(0, DevTypeHal, nullptr, CreateHardwareVertexProcessing, &pp,
-                                     &device))) {
+        if (!bench_device::CreateWindowedDevice(d3d, kBackWidth, kBackHeight, &device)) {
             error = "the device could not be created";
             return false;
         }
