@@ -5,6 +5,7 @@
 #include "support/BackBuffer.h"
 #include "support/Camera.h"
 #include "support/DeviceFixture.h"
+#include "support/LitFrame.h"
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -55,17 +56,7 @@ protected:
 
     // Clears, sets the lighting and begins the scene.
     void BeginFrame(uint32_t ambient) {
-        device_->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, kBackground, 1.0f, 0);
-        device_->SetRenderState(gfx::RsZEnable, 1);
-        device_->SetRenderState(gfx::RsLighting, 1);
-        device_->SetRenderState(gfx::RsAmbient, ambient);
-        device_->SetRenderState(gfx::RsNormalizeNormals, 1);
-        gfx::Light light;
-        light.type = gfx::LightDirectional;
-        light.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-        light.direction = {-0.4f, -0.8f, 0.45f};
-        device_->SetLight(0, &light);
-        device_->LightEnable(0, true);
+        testing_support::ClearLitFrame(device_, kBackground, ambient, {-0.4f, -0.8f, 0.45f});
         device_->BeginScene();
     }
 

@@ -6,6 +6,7 @@
 #include "support/BackBuffer.h"
 #include "support/Camera.h"
 #include "support/DeviceFixture.h"
+#include "support/LitFrame.h"
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -59,17 +60,7 @@ protected:
     std::vector<uint32_t> DrawFrame(const std::string& label) {
         device_->SetTransform(gfx::TsView, view_.data());
         device_->SetTransform(gfx::TsProjection, projection_.data());
-        device_->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, kBackground, 1.0f, 0);
-        device_->SetRenderState(gfx::RsZEnable, 1);
-        device_->SetRenderState(gfx::RsLighting, 1);
-        device_->SetRenderState(gfx::RsAmbient, 0xFF808080u);
-        device_->SetRenderState(gfx::RsNormalizeNormals, 1);
-        gfx::Light light;
-        light.type = gfx::LightDirectional;
-        light.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-        light.direction = {-0.3f, -0.9f, 0.3f};
-        device_->SetLight(0, &light);
-        device_->LightEnable(0, true);
+        testing_support::ClearLitFrame(device_, kBackground, 0xFF808080u, {-0.3f, -0.9f, 0.3f});
         device_->BeginScene();
         EXPECT_EQ(swimmer_->DebugDraw(device_), 0);
         device_->EndScene();

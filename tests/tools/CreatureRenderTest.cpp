@@ -8,6 +8,7 @@
 #include "platform/xfile/TextureFile.h"
 #include "support/Camera.h"
 #include "support/DeviceFixture.h"
+#include "support/LitFrame.h"
 #include "support/Screenshot.h"
 #include "tools/CreaturePackages.h"
 
@@ -147,17 +148,7 @@ protected:
     std::vector<uint32_t> Draw(const std::vector<DrawVertex>& vertices,
                                const std::vector<uint16_t>& indices, gfx::Texture* texture,
                                int box[4]) {
-        device_->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, kBackground, 1.0f, 0);
-        device_->SetRenderState(gfx::RsZEnable, 1);
-        device_->SetRenderState(gfx::RsLighting, 1);
-        device_->SetRenderState(gfx::RsAmbient, 0xFF606060u);
-        device_->SetRenderState(gfx::RsNormalizeNormals, 1);
-        gfx::Light light;
-        light.type = gfx::LightDirectional;
-        light.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-        light.direction = {-0.3f, -0.9f, 0.2f};
-        device_->SetLight(0, &light);
-        device_->LightEnable(0, true);
+        testing_support::ClearLitFrame(device_, kBackground, 0xFF606060u, {-0.3f, -0.9f, 0.2f});
         gfx::Material material;
         material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
         material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
