@@ -3,6 +3,7 @@
 #include "platform/base/Result.h"
 #include "platform/gfx/Device.h"
 #include "scene/ActorBody.h"
+#include "scene/ShadowVolume.h"
 #include "services/core/Handles.h"
 #include "services/math/Matrix4.h"
 
@@ -14,8 +15,8 @@ class MeshCollisionShape;
 
 // One placed creature of the scene. This class holds so far only what the world and the scene
 // graph call: the world matrix, the body, the attached dolphin event, the update, the render and
-// the device reset and loss; loading, cloning, animation and drawing come with the scene's
-// entities (an entity draws nothing yet).
+// the device reset and loss, and the optional shadow volume; loading, cloning, animation and
+// drawing of the meshes come with the scene's entities (an entity draws no mesh yet).
 class ModelEntity {
 public:
     ModelEntity();
@@ -24,7 +25,10 @@ public:
     ModelEntity& operator=(const ModelEntity&) = delete;
 
     void Update();
+    // Draws the entity; then, when a shadow volume is held, the volume with the entity's world
+    // matrix.
     platform::HResult Render(platform::gfx::Device* device, const Camera& camera);
+    // Both reach the shadow volume when one is held.
     platform::HResult OnResetDevice(platform::gfx::Device* device,
                                     const platform::gfx::SurfaceDesc* backBuffer);
     platform::HResult OnLostDevice();
@@ -42,4 +46,6 @@ public:
     SharedHandle<ActorBody> body;
     SharedHandle<DolphinEvent> event;
     const MeshCollisionShape* collisionShape = nullptr;
+    // Empty unless something attaches a volume.
+    SharedHandle<ShadowVolume> shadowVolume;
 };

@@ -146,6 +146,47 @@ HResult NullDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height,
     return DeviceCore::CreateOffscreenPlainSurface(width, height, format, pool, surface);
 }
 
+namespace {
+
+// A creation refused with result: the out pointer (when given) is null.
+template <class Object> HResult Refused(HResult result, Object** object) {
+    if (object) {
+        *object = nullptr;
+    }
+    return result;
+}
+
+} // namespace
+
+HResult NullDevice::TakeBufferRefusal() {
+    if (!Failed(bufferRefusal_)) {
+        return kOk;
+    }
+    if (buffersBeforeRefusal_ > 0) {
+        --buffersBeforeRefusal_;
+        return kOk;
+    }
+    return bufferRefusal_;
+}
+
+HResult NullDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
+                                       VertexBuffer** buffer) {
+    const HResult refusal = TakeBufferRefusal();
+    if (Failed(refusal)) {
+        return Refused(refusal, buffer);
+    }
+    return DeviceCore::CreateVertexBuffer(length, usage, fvf, pool, buffer);
+}
+
+HResult NullDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
+                                      IndexBuffer** buffer) {
+    const HResult refusal = TakeBufferRefusal();
+    if (Failed(refusal)) {
+        return Refused(refusal, buffer);
+    }
+    return DeviceCore::CreateIndexBuffer(length, usage, format, pool, buffer);
+}
+
 NullDirect3D::NullDirect3D() : CoreDirect3D(NullAdapters()) {}
 
 HResult NullDirect3D::MakeDevice(uint32_t adapter, DeviceType type, uint32_t behaviorFlags,

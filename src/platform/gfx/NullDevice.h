@@ -75,6 +75,16 @@ public:
 
     HResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
                                         Surface** surface) override;
+    // Test hook: after `after` more vertex or index buffers are made, every further one is
+    // refused with result (kOk lifts the refusal).
+    void RefuseBuffers(HResult result, uint32_t after) {
+        bufferRefusal_ = result;
+        buffersBeforeRefusal_ = after;
+    }
+    HResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
+                               VertexBuffer** buffer) override;
+    HResult CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
+                              IndexBuffer** buffer) override;
 
 protected:
     ~NullDevice() override;
@@ -100,6 +110,11 @@ private:
     uint32_t presents_ = 0;
     CursorImage cursor_;
     HResult surfaceRefusal_ = kOk;
+    HResult bufferRefusal_ = kOk;
+    uint32_t buffersBeforeRefusal_ = 0;
+
+    // The refusal of the next buffer, kOk when it may be made.
+    HResult TakeBufferRefusal();
 };
 
 // The null Direct3D object: one adapter with the OpenGL device's formats and caps, display
