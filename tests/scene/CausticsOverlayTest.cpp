@@ -126,7 +126,8 @@ TEST_F(CausticsOverlayTest, FramesStepAtFifteenASecondAndWrapAfterSixtyFourDraws
     EXPECT_EQ(frames[65], 1);
 
     // One full-screen strip of two triangles from memory, 24 bytes a vertex.
-    const RecordedDraw& last = OverlayDraws().back();
+    const std::vector<RecordedDraw> all = OverlayDraws();
+    const RecordedDraw& last = all.back();
     EXPECT_EQ(last.call.type, PtTriangleStrip);
     EXPECT_EQ(last.call.primitiveCount, 2u);
     EXPECT_EQ(last.call.userStride, 24u);

@@ -36,6 +36,19 @@ bool IsFog(uint32_t pixel) {
     return true;
 }
 
+// The fog colour as the caustics overlay leaves it: the overlay multiplies the whole picture
+// by 1 plus its light, so the fog keeps its hue and at most nearly doubles.
+bool IsLitFog(uint32_t pixel) {
+    for (int shift : {16, 8, 0}) {
+        const int fog = Channel(kFog, shift);
+        const int channel = Channel(pixel, shift);
+        if (channel < fog - 2 || channel > fog * 19 / 10 + 2) {
+            return false;
+        }
+    }
+    return Channel(pixel, 0) > Channel(pixel, 8) && Channel(pixel, 8) > Channel(pixel, 16);
+}
+
 // A colour of the sand's palette (generated sand: warm, red above green above blue).
 bool IsSand(uint32_t pixel) {
     const int r = Channel(pixel, 16);
@@ -198,8 +211,9 @@ TEST_F(SeabedDrawTest, LookingLevelTheHorizonBeyondTheFogRangeIsTheFogColour) {
     ASSERT_TRUE(FindLowView(eye, direction));
     const std::vector<uint32_t> pixels = Look(eye, direction, 3, "level");
     ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight);
-    // The horizon row and the rows next to it look farther than 1900 units.
-    EXPECT_EQ(Fraction(Rows(pixels, kWidth, kHeight / 2 - 4, kHeight / 2 + 4), IsFog), 1.0);
+    // The horizon row and the rows next to it look farther than 1900 units (lit by the
+    // caustics over the picture).
+    EXPECT_EQ(Fraction(Rows(pixels, kWidth, kHeight / 2 - 4, kHeight / 2 + 4), IsLitFog), 1.0);
     // Nearer, the ground shows below it.
     EXPECT_LT(Fraction(Rows(pixels, kWidth, kHeight - 40, kHeight), IsFog), 0.05);
 }

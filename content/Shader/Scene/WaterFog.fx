@@ -1,9 +1,12 @@
-// Water fog and caustics over the finished picture: one quad given in clip space covers the
-// screen. The picture is veiled by the water's colour, thicker toward the bottom of the screen
-// (the deep) than toward the top (the surface), and dappled by two layers of caustic light from
-// the current caustics frame, drifting down the screen as l_fShiftY grows. Blending is its own:
-// the pass adds its light and covers the picture by its alpha; it neither tests nor writes Z.
-// The same pass serves every level (the program draws nothing at level 0, but the file loads).
+// Caustic light over the finished picture, as if the light the water surface focuses fell
+// through the water onto everything seen: one quad given in clip space covers the screen, and
+// two layers of the current caustics frame, drifting down the screen as l_fShiftY grows, brighten
+// what lies beneath by up to about a third, in a light tinted by the water's colour and stronger
+// toward the top of the screen (the surface) than toward the bottom (the deep). The distance fog
+// itself is the scene's own. The pass blends by itself, multiplying the picture by 1 + its
+// colour (so a missing frame, sampled black, leaves the picture as it is, and fog stays the fog
+// colour's hue); it neither tests nor writes Z. The same pass serves every level (the program
+// draws nothing at level 0, but the file loads).
 levels 0, 1, 2;
 
 shared float3 g_vFogColor = {0.098039, 0.223529, 0.627451};
@@ -29,8 +32,8 @@ technique RenderDiffuse {
         FogEnable = FALSE;
         AlphaTestEnable = FALSE;
         AlphaBlendEnable = TRUE;
-        SrcBlend = ONE;
-        DestBlend = INVSRCALPHA;
+        SrcBlend = DESTCOLOR;
+        DestBlend = ONE;
         vertex {
             in vec4 a_position;
             in vec4 a_texcoord0;
@@ -55,14 +58,15 @@ technique RenderDiffuse {
                 vec2 fine = vec2(uv.x * 2.7 + l_fShiftY * 0.37, uv.y * 1.5 - l_fShiftY * 1.3);
                 float a = texture(causticsSampler, coarse).r;
                 float b = texture(causticsSampler, fine).r;
-                float light = a * 0.6 + a * b * 0.9;
+                // A soft glow from a far-reduced level of the frame, moving with it.
+                float glow = textureLod(causticsSampler, coarse * 0.35, 5.0).r;
+                float light = a * 0.6 + a * b * 0.9 + glow * 0.5;
                 // Light reaches the upper part of the screen more than the lower.
                 float fromTop = 1.0 - uv.y;
                 float sky = 0.45 + 0.55 * g_fLightIntensity;
-                float veil = 0.18 + 0.22 * uv.y;
-                vec3 added = g_vFogColor * veil + vec3(0.55, 0.75, 0.85) * light * 0.22 * sky *
-                                                      (0.35 + 0.65 * fromTop);
-                o_color0 = vec4(added, veil);
+                vec3 tint = mix(vec3(1.0), g_vFogColor * 2.2, 0.3);
+                vec3 added = tint * light * 0.4 * sky * (0.4 + 0.6 * fromTop);
+                o_color0 = vec4(added, 1.0);
             }
         }
     }
