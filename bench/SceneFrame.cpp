@@ -4,7 +4,9 @@
 // frame clock runs on an injected time source that moves 1/60 s a frame, so the scene's pacing
 // never sleeps and the figure is the work of a frame alone. 120 frames warm up first.
 //
-// Counters: mean_ms and p95_ms, the mean and 95th-percentile wall-clock time of a frame.
+// Argument 0: the scene alone; 1: with about 300 bubbles rising in view.
+// Counters: mean_ms and p95_ms, the mean and 95th-percentile wall-clock time of a frame;
+// bubbles, the live bubbles at the end.
 //
 // Needs a display; without one it reports the skip. Headless:
 //   cmake --preset run && cmake --build --preset run --target bench_SceneFrame
@@ -14,7 +16,10 @@
 #include "platform/base/Clock.h"
 #include "platform/files/Files.h"
 #include "platform/gfx/Direct3D.h"
+#include "scene/BubbleSystem.h"
+#include "scene/SceneCamera.h"
 #include "scene/World.h"
+#include "services/device/DeviceListenerRegistry.h"
 #include "services/core/FrameClock.h"
 #include "services/settings/UserSettings.h"
 #include "services/storage/ProgramFolders.h"
@@ -91,6 +96,14 @@ struct SceneFrame {
             error = "the world's device objects could not be made";
             return false;
         }
+        // The owners of device memory (the caustics frames, the bubbles' buffers and texture)
+        // are brought up as the application's device creation and reset bring them up.
+        DeviceListenerRegistry& registry = DeviceListenerRegistry::Instance();
+        if (Failed(registry.OnCreateDevice(device)) ||
+            Failed(registry.OnResetDevice(device, &backBuffer))) {
+            error = "the registered device objects could not be made";
+            return false;
+        }
         world.SetFreeCameraMode(true);
         world.groupOnlyFocus = g_userSettings.HasFlags(UserSettings::kGroupFocus, 0);
         world.SetAutoFocus(g_userSettings.HasFlags(UserSettings::kAutoFocus, 0));
@@ -105,6 +118,8 @@ struct SceneFrame {
 
     void Release(World& world) {
         if (device != nullptr) {
+            DeviceListenerRegistry::Instance().OnLostDevice();
+            DeviceListenerRegistry::Instance().OnDestroyDevice();
             world.LoseDeviceObjects();
             world.DestroyDeviceObjects();
             device->Release();
@@ -127,6 +142,33 @@ struct SceneFrame {
     }
 };
 
+// Keeps about 300 bubbles alive 60 units ahead of the camera: 200 a second, each living 1.5 s.
+class CameraBubbles : public BubbleEmitter {
+public:
+    explicit CameraBubbles(World* world) : world_(world) {}
+    // The next update ends it.
+    void Stop() { world_ = nullptr; }
+    bool Update(float dt, BubblePool& pool) override {
+        if (world_ == nullptr) {
+            return true;
+        }
+        const SceneCamera& camera = world_->Camera();
+        position = camera.Eye() + camera.Forward() * 60.0f - camera.Up() * 20.0f;
+        carry_ += dt;
+        const int n = static_cast<int>(carry_ * 200.0f);
+        if (n > 0) {
+            pool.EmitBubbles(n, *this);
+            carry_ -= static_cast<float>(n) / 200.0f;
+        }
+        return false;
+    }
+
+private:
+    World* world_;
+    float carry_ = 0.0f;
+};
+
+// Argument 1: with about 300 live bubbles in view.
 void BM_SceneFrame(benchmark::State& state) {
     ManualTimeSource clock;
     ScopedTimeSource scope(clock);
@@ -137,6 +179,11 @@ void BM_SceneFrame(benchmark::State& state) {
         state.SkipWithError(scene.error);
         scene.Release(world);
         return;
+    }
+    SharedHandle<CameraBubbles> emitter;
+    if (state.range(0) != 0) {
+        emitter = MakeHandle<CameraBubbles>(&world);
+        BubbleSystem::Instance().AddEmitter(emitter);
     }
     bool ok = true;
     for (int i = 0; i < kWarmUpFrames; ++i) {
@@ -150,6 +197,10 @@ void BM_SceneFrame(benchmark::State& state) {
         state.SetIterationTime(took.count());
         seconds.push_back(took.count());
     }
+    const size_t liveBubbles = BubbleSystem::Instance().Pool().Live().size();
+    if (emitter) {
+        emitter->Stop();
+    }
     scene.Release(world);
     if (!ok) {
         state.SkipWithError("a frame failed");
@@ -161,9 +212,15 @@ void BM_SceneFrame(benchmark::State& state) {
     const size_t p95 = std::min(seconds.size() - 1, (seconds.size() * 95) / 100);
     state.counters["mean_ms"] = mean * 1000.0;
     state.counters["p95_ms"] = seconds[p95] * 1000.0;
+    state.counters["bubbles"] = static_cast<double>(liveBubbles);
 }
 
-BENCHMARK(BM_SceneFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
