@@ -84,10 +84,19 @@ void ExpectColourNear(uint32_t actual, uint32_t expected) {
 TEST_F(WorldDrawTest, TheFrameClearsToTheWaterAndThePoolCarriesFogAndLight) {
     std::vector<uint32_t> pixels = FrameWithProbes("water");
     ASSERT_EQ(pixels.size(), 320u * 240u);
-    // Nothing of the scene is drawn yet: the water colour fills the frame.
-    EXPECT_EQ(At(pixels, 160, 160), 0xFF1939A0u);
-    EXPECT_EQ(At(pixels, 319, 239), 0xFF1939A0u);
-    EXPECT_EQ(At(pixels, 0, 100), 0xFF1939A0u);
+    // Nothing of the scene is drawn yet: the water colour fills the frame, lit by the caustics
+    // overlay (same hue, each channel at most 1.9 times as bright).
+    const auto isLitWater = [](uint32_t pixel) {
+        const int r = static_cast<int>((pixel >> 16) & 0xFF);
+        const int g = static_cast<int>((pixel >> 8) & 0xFF);
+        const int b = static_cast<int>(pixel & 0xFF);
+        return r >= 0x19 - 2 && r <= 0x19 * 19 / 10 + 2 && g >= 0x39 - 2 &&
+               g <= 0x39 * 19 / 10 + 2 && b >= 0xA0 - 2 && b <= 0xA0 * 19 / 10 + 2 && b > g &&
+               g > r;
+    };
+    EXPECT_TRUE(isLitWater(At(pixels, 160, 160))) << std::hex << At(pixels, 160, 160);
+    EXPECT_TRUE(isLitWater(At(pixels, 319, 239))) << std::hex << At(pixels, 319, 239);
+    EXPECT_TRUE(isLitWater(At(pixels, 0, 100))) << std::hex << At(pixels, 0, 100);
     ExpectColourNear(Probe(pixels, 0), 0xFF1939A0u);           // fog colour
     ExpectColourNear(Probe(pixels, 1), Rgb(0.6f, 0.6f, 0.6f)); // light intensity
     const float k = std::pow(0.6f, 0.3f);

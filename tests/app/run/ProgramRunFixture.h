@@ -37,6 +37,25 @@ constexpr uint32_t kClearColour = 0x1939A0;
 constexpr uint32_t kEmptySceneColour = 0x5555FF;
 constexpr uint32_t kVkF1 = 0x70;
 
+// Whether a pixel shows the colour; the water colour counts as shown also where the caustics
+// overlay lights it (same hue, each channel at most 1.9 times as bright).
+inline bool ShowsColour(uint32_t pixel, uint32_t colour) {
+    if (colour != kClearColour) {
+        return (pixel & 0xFFFFFFu) == colour;
+    }
+    const auto channel = [](uint32_t value, int shift) {
+        return static_cast<int>((value >> shift) & 0xFFu);
+    };
+    for (int shift : {16, 8, 0}) {
+        const int water = channel(colour, shift);
+        const int seen = channel(pixel, shift);
+        if (seen < water - 2 || seen > water * 19 / 10 + 2) {
+            return false;
+        }
+    }
+    return channel(pixel, 0) > channel(pixel, 8) && channel(pixel, 8) > channel(pixel, 16);
+}
+
 // Seconds a step may take under the sanitizers on a software renderer.
 constexpr double kStartSeconds = 30.0;
 constexpr double kStepSeconds = 15.0;
@@ -87,7 +106,7 @@ protected:
                 return false;
             }
             const bool settled = width == lastWidth && height == lastHeight &&
-                                 PixelAt(window, width / 2, height / 2) == colour;
+                                 ShowsColour(PixelAt(window, width / 2, height / 2), colour);
             lastWidth = width;
             lastHeight = height;
             if (!settled) {
@@ -120,7 +139,7 @@ protected:
     }
 
     static bool WaitForPixel(Hwnd window, int32_t x, int32_t y, uint32_t colour) {
-        return WaitFor(kStepSeconds, [&] { return PixelAt(window, x, y) == colour; });
+        return WaitFor(kStepSeconds, [&] { return ShowsColour(PixelAt(window, x, y), colour); });
     }
 
     // Whether any pixel of the window's top-left band is status-text yellow.

@@ -18,8 +18,9 @@ TEST_F(ProgramRunTest, TestWindowShowsHelpAndStatusRefusesASecondStartAndSavesOn
     const int32_t cy = height / 2;
 
     ASSERT_TRUE(platform::SendKeyStroke(window, kVkF1));
-    EXPECT_TRUE(WaitFor(kStepSeconds, [&] { return PixelAt(window, cx, cy) != kClearColour; }))
-        << "the help overlay did not show";
+    EXPECT_TRUE(WaitFor(kStepSeconds, [&] {
+        return !ShowsColour(PixelAt(window, cx, cy), kClearColour);
+    })) << "the help overlay did not show";
     ASSERT_TRUE(platform::SendKeyStroke(window, kVkF1));
     EXPECT_TRUE(WaitForPixel(window, cx, cy, kClearColour)) << "the help overlay stayed";
 
@@ -61,11 +62,12 @@ TEST_F(ProgramRunTest, CorruptUserSettingsNeverStopTheProgram) {
 TEST_F(ProgramRunTest, PreviewDrawsIntoTheGivenWindow) {
     const Hwnd parent = platform::CreatePlainWindow(200, 150);
     ASSERT_NE(parent, kNoWindow);
-    EXPECT_NE(PixelAt(parent, 100, 75), kClearColour);
+    EXPECT_FALSE(ShowsColour(PixelAt(parent, 100, 75), kClearColour));
     const uint32_t corner = PixelAt(parent, 5, 5);
     auto saver = Start({"/p", std::to_string(parent)});
     // The middle looks far into the water, fogged to its colour; the scene covers the corner.
-    EXPECT_TRUE(WaitFor(kStartSeconds, [&] { return PixelAt(parent, 100, 75) == kClearColour; }))
+    EXPECT_TRUE(
+        WaitFor(kStartSeconds, [&] { return ShowsColour(PixelAt(parent, 100, 75), kClearColour); }))
         << std::hex << PixelAt(parent, 100, 75);
     EXPECT_TRUE(WaitFor(kStepSeconds, [&] { return PixelAt(parent, 5, 5) != corner; }));
     platform::DestroyPlainWindow(parent);

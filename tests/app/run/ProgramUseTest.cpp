@@ -44,7 +44,7 @@ protected:
         }
         int64_t other = 0;
         for (uint32_t p : pixels) {
-            other += p != colour ? 1 : 0;
+            other += ShowsColour(p, colour) ? 0 : 1;
         }
         return other;
     }
