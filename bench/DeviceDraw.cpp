@@ -81,9 +81,13 @@ bool Scene::Make() {
     RegisterWindowClass(windowClass);
     window = CreateWindow(kWindowClass, "DeviceDraw", kWsPopup | kWsVisible, 0, 0, kWidth, kHeight,
                           kNoWindow);
-    d3d = window != kNoWindow ? Direct3DCreate(Backend::OpenGl) : nullptr;
+    if (window == kNoWindow) {
+        error = "the window could not be made (run under xvfb-run -a)";
+        return false;
+    }
+    d3d = Direct3DCreate(Backend::OpenGl);
     if (!d3d) {
-        error = "no display with OpenGL (run under xvfb-run -a)";
+        error = "no OpenGL on the display";
         return false;
     }
     PresentParameters pp;
