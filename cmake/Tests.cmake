@@ -49,10 +49,19 @@ foreach(dir IN LISTS test_dirs)
     # Every test runs on an X server of its own.
     set_target_properties(${target} PROPERTIES
         CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/own-display.sh)
+    # A test that runs the program itself starts and ends it several times, each end with its
+    # leak check; on a loaded machine that takes minutes. The timeout only catches a hang.
+    set(timeout 120)
+    if(rel MATCHES "^app/run$")
+        set(timeout 600)
+    endif()
+    # Listing the tests starts an X server for the program too: give it the time a loaded
+    # machine takes.
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
         TEST_LIST ${target}_TESTS
-        PROPERTIES TIMEOUT 120)
+        PROPERTIES TIMEOUT ${timeout})
     # gtest_discover_tests splits a list-valued ENVIRONMENT into separate properties, so only
     # its first variable would arrive; the environment is set by a file ctest reads after the
     # discovered tests instead.

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using platform::Hwnd;
 using platform::kNoWindow;
 using testing_support::ChildProcess;
+using testing_support::kProcessEndSeconds;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
 
@@ -204,7 +205,7 @@ public:
         hwnd = platform::CreateWindow(className, title, platform::kWsPopup | platform::kWsVisible,
                                       10, 10, 120, 90, kNoWindow);
         // Until the X server shows it to a search.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (platform::FindWindow(className, title) != hwnd &&
                std::chrono::steady_clock::now() < until) {
             Pump();
@@ -266,12 +267,12 @@ TEST_F(SetupToolTest, TheInstalledToolTakesItsArgumentsAsTheCommandWord) {
     SetAppPathsEntry("\\opt\\Pelagon\\Pelagon");
 
     ChildProcess twoWords({tool, "Default", "Saver"}, environment);
-    ASSERT_TRUE(twoWords.Wait(10.0));
+    ASSERT_TRUE(twoWords.Wait(kProcessEndSeconds));
     EXPECT_EQ(twoWords.ExitCode(), 0);
     EXPECT_EQ(ScreenSaverValue(), "");
 
     ChildProcess oneWord({tool, "DefaultSaver"}, environment);
-    ASSERT_TRUE(oneWord.Wait(10.0));
+    ASSERT_TRUE(oneWord.Wait(kProcessEndSeconds));
     EXPECT_EQ(oneWord.ExitCode(), 0);
     EXPECT_EQ(ScreenSaverValue(), "\\opt\\Pelagon\\Pelagon.scr");
 }
@@ -290,9 +291,9 @@ TEST(LaunchCloseTest, TheInstalledToolSendsToAWindowOfAnotherProcess) {
     ASSERT_EQ(platform::FindWindow(kSaverClass, kSaverTitle), saver.hwnd);
 
     ChildProcess tool({std::string(folder) + "/saversetup", "LaunchClose"}, {});
-    ASSERT_TRUE(tool.Wait(10.0));
+    ASSERT_TRUE(tool.Wait(kProcessEndSeconds));
     EXPECT_EQ(tool.ExitCode(), 0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (g_received.empty() && std::chrono::steady_clock::now() < until) {
         TestWindow::Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -17,6 +17,11 @@ extern char** environ;
 
 namespace testing_support {
 
+// Seconds a program of the test build may take to end once asked: its leak check at exit takes
+// many seconds on a loaded machine, more in a program that loaded the OpenGL driver. Only a
+// failing wait lasts this long.
+constexpr double kProcessEndSeconds = 60.0;
+
 // A program started by a test without a shell, with the test's environment changed by the
 // given variables (an empty value removes the variable) and, when a path is given, its standard
 // error written to that file. It is killed when the object goes while it still runs.
@@ -60,9 +65,22 @@ public:
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
-        if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), env.data()) != 0) {
+        // The program starts as a desktop starts it, whatever the test inherited: every signal at
+        // its default action (a shell's background job would ignore SIGINT) and none blocked.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&pid_, argv[0].c_str(), &actions, &attributes, args.data(), env.data()) !=
+            0) {
             pid_ = -1;
         }
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~ChildProcess() {

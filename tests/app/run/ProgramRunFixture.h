@@ -56,9 +56,12 @@ inline bool ShowsColour(uint32_t pixel, uint32_t colour) {
     return channel(pixel, 0) > channel(pixel, 8) && channel(pixel, 8) > channel(pixel, 16);
 }
 
-// Seconds a step may take under the sanitizers on a software renderer.
-constexpr double kStartSeconds = 30.0;
-constexpr double kStepSeconds = 15.0;
+// Seconds a step may take under the sanitizers on a software renderer on a loaded machine: the
+// start up to the first frame, a change that shows in a later frame, and the end (which holds
+// the leak check). They bound waits that pass as soon as their condition holds.
+constexpr double kStartSeconds = 60.0;
+constexpr double kStepSeconds = 30.0;
+constexpr double kEndSeconds = testing_support::kProcessEndSeconds;
 
 class ProgramRunFixture : public ::testing::Test {
 protected:
@@ -129,8 +132,26 @@ protected:
 
     // Escape, as a person presses it; true when the program then ended with exit code 0.
     static bool CloseWithEscape(ChildProcess& child, Hwnd window) {
-        return platform::SendKeyStroke(window, platform::kVkEscape) && child.Wait(kStepSeconds) &&
-               child.ExitCode() == 0;
+        return platform::SendKeyStroke(window, platform::kVkEscape) && EndedWithZero(child);
+    }
+
+    // True when the program ends by itself in time, with exit code 0.
+    static bool EndedWithZero(ChildProcess& child) {
+        return child.Wait(kEndSeconds) && child.ExitCode() == 0;
+    }
+
+    // Moves the pointer with the function to a new place every 0.3 s until the program ends or
+    // kStartSeconds pass: moves that reach the program between two of its frames count once,
+    // so a slow machine needs more of them. True when it then ended with exit code 0.
+    template <typename MovePointer>
+    static bool MoveUntilItEnds(ChildProcess& child, MovePointer movePointer) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(static_cast<int>(kStartSeconds * 1000));
+        for (int move = 0; child.Running() && std::chrono::steady_clock::now() < until; ++move) {
+            movePointer(100 + (move * 20) % 1000, 500 + (move / 50) % 2 * 100);
+            child.Wait(0.3);
+        }
+        return EndedWithZero(child);
     }
 
     static uint32_t PixelAt(Hwnd window, int32_t x, int32_t y) {

@@ -30,7 +30,7 @@ TEST_F(ProgramRunTest, TestWindowShowsHelpAndStatusRefusesASecondStartAndSavesOn
 
     // A second start, whatever its switch, ends at once and leaves the first running.
     auto second = Start({"/s"});
-    EXPECT_TRUE(second->Wait(kStartSeconds));
+    EXPECT_TRUE(second->Wait(kStartSeconds + kEndSeconds));
     EXPECT_EQ(second->ExitCode(), 0);
     EXPECT_TRUE(saver->Running());
 
@@ -104,12 +104,9 @@ TEST_F(ProgramRunTest, SaverRunsFullScreenAndTheEleventhMouseMoveClosesIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     EXPECT_FALSE(saver->Wait(1.0)) << "closed before the eleventh move";
-    for (int move = 11; move <= 40 && saver->Running(); ++move) {
-        platform::MovePointerTo(100 + 20 * move, 500);
-        saver->Wait(0.3);
-    }
-    EXPECT_TRUE(saver->Wait(kStepSeconds)) << "further moves did not close it";
-    EXPECT_EQ(saver->ExitCode(), 0);
+    EXPECT_TRUE(MoveUntilItEnds(*saver, [](int32_t x, int32_t y) {
+        platform::MovePointerTo(x, y);
+    })) << "further moves did not close it";
 }
 
 } // namespace

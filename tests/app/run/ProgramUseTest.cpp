@@ -88,7 +88,7 @@ TEST_F(ProgramUseTest, PreviewFillsItsHostWhereverTheHostIs) {
                                       static_cast<uint32_t>(c.height));
         }
         platform::DestroyPlainWindow(host);
-        EXPECT_TRUE(preview->Wait(kStepSeconds)) << "the preview ends with its host";
+        EXPECT_TRUE(EndedWithZero(*preview)) << "the preview ends with its host";
     }
 }
 
@@ -110,12 +110,11 @@ TEST_F(ProgramUseTest, WarpedPointerMovesCloseTheSaverAfterTheCountedMoves) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     EXPECT_FALSE(saver->Wait(1.0)) << "closed before the eleventh move";
-    for (int move = 11; move <= 40 && saver->Running(); ++move) {
-        ASSERT_TRUE(platform::WarpPointerTo(100 + 20 * move, 500));
-        saver->Wait(0.3);
-    }
-    EXPECT_TRUE(saver->Wait(kStepSeconds)) << "warped moves did not close it";
-    EXPECT_EQ(saver->ExitCode(), 0);
+    bool warped = true;
+    EXPECT_TRUE(MoveUntilItEnds(*saver, [&](int32_t x, int32_t y) {
+        warped = platform::WarpPointerTo(x, y) && warped;
+    })) << "warped moves did not close it";
+    EXPECT_TRUE(warped);
 }
 
 // A "UserSet" the user made read-only (in a folder the program may write) is never replaced,
@@ -187,8 +186,7 @@ TEST_F(ProgramUseTest, HangUpClosesAndSavesAsTerminationDoes) {
         const Hwnd window = WaitForDrawingWindow(*saver, width, height);
         ASSERT_NE(window, kNoWindow);
         ASSERT_TRUE(saver->Signal(signal));
-        ASSERT_TRUE(saver->Wait(kStepSeconds));
-        EXPECT_EQ(saver->ExitCode(), 0);
+        ASSERT_TRUE(EndedWithZero(*saver));
         EXPECT_EQ(std::filesystem::file_size(UserSetPath()),
                   static_cast<uintmax_t>(UserSettings::kFileSize))
             << "the settings were not saved";
@@ -211,7 +209,7 @@ TEST_F(ProgramUseTest, WithoutADisplayItSaysSoInOneLine) {
         environment["DISPLAY"] = c.display;
         const std::string errors = home.Native("stderr.txt");
         auto saver = Start({c.mode}, errors);
-        ASSERT_TRUE(saver->Wait(kStartSeconds));
+        ASSERT_TRUE(saver->Wait(kStartSeconds + kEndSeconds));
         EXPECT_EQ(saver->ExitCode(), 0);
         EXPECT_EQ(ReadNative(errors), c.line);
     }
