@@ -138,7 +138,7 @@ TEST(CrossProcessTest, SecondProcessFindsTheWindowAndSendsItAMessage) {
     const std::string title = UniqueTitle("Velmora Pelagon");
     RecordingWindow window(kWsPopup | kWsVisible, 40, 30, 200, 150, kNoWindow, title);
     ASSERT_NE(window.hwnd, kNoWindow);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    windowtest::PumpPendingEvents(window.hwnd);
     EXPECT_EQ(FindWindow("trevik d3d window", title.c_str()), window.hwnd);
     EXPECT_EQ(FindWindow(kClassName, "no such title"), kNoWindow);
 
@@ -220,7 +220,7 @@ TEST_F(ForeignParentTest, ChildWindowDrawsInsideAnotherClientsWindowAndIsFound) 
     ASSERT_NE(sdl, nullptr);
     SDL_GLContext context = SDL_GL_CreateContext(sdl);
     ASSERT_NE(context, nullptr) << SDL_GetError();
-    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    windowtest::PumpPendingEvents(child.hwnd);
     XRaiseWindow(other, parent);
     XSync(other, False);
     glClearColor(0.0f, 1.0f, 0.0f, 1.0f);

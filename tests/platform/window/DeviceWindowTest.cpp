@@ -32,7 +32,7 @@ TEST(DeviceWindowTest, DevicePresentsIntoTheWindowAtItsClientSize) {
     ASSERT_EQ(d3d->CreateDevice(0, gfx::DevTypeHal, handle, 0x40 | 0x4, &params, &device), kOk);
     EXPECT_EQ(params.backBufferWidth, 160u);
     EXPECT_EQ(params.backBufferHeight, 120u);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    windowtest::PumpPendingEvents(window.hwnd);
     BringWindowToTop(window.hwnd);
     ASSERT_EQ(device->Clear(0, nullptr, gfx::ClearTarget, 0xFF00FF00u, 1.0f, 0), kOk);
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), kOk);

@@ -105,7 +105,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(window.hwnd, kNoWindow);
         // Let the window's own start-up events (show, expose, focus) pass first.
-        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        windowtest::PumpPendingEvents(window.hwnd);
         id = SdlIdOf(window.hwnd);
     }
     RecordingWindow window;

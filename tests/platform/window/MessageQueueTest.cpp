@@ -128,7 +128,7 @@ TEST(MessageQueueTest, QuitComesAfterWaitingMessagesWithTheExitCode) {
 
 TEST(MessageQueueTest, PaintIsHandedOutOncePerInvalidationWhenTheQueueIsIdle) {
     RecordingWindow window;
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    windowtest::PumpPendingEvents(window.hwnd);
     window.Clear();
     InvalidateRect(window.hwnd);
     PostMessage(window.hwnd, 0x8004, 0, 0);
@@ -143,7 +143,7 @@ TEST(MessageQueueTest, PaintIsHandedOutOncePerInvalidationWhenTheQueueIsIdle) {
 
 TEST(MessageQueueTest, DefaultPaintingErasesTheBackgroundWhenAsked) {
     RecordingWindow window;
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    windowtest::PumpPendingEvents(window.hwnd);
     window.Clear();
     InvalidateRect(window.hwnd, true);
     PumpOnce();
@@ -159,7 +159,7 @@ TEST(MessageQueueTest, DefaultPaintingErasesTheBackgroundWhenAsked) {
 
 TEST(MessageQueueTest, AcceleratorsTurnKeysIntoCommands) {
     RecordingWindow window;
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    windowtest::PumpPendingEvents(window.hwnd);
     const AcceleratorTable table({{kFVirtKey, kVkEscape, 40006},
                                   {kFVirtKey | kFAlt, 'X', 40006},
                                   {kFVirtKey | kFAlt, kVkReturn, 40003},
@@ -238,7 +238,7 @@ TEST(MessageQueueTest, MonitorPowerQuestionDecidesTheScreenSaverInhibit) {
 TEST(MessageQueueTest, CaptureSendsMouseInputToTheCapturingWindowInItsCoordinates) {
     RecordingWindow capturing(kWsPopup | kWsVisible, 100, 100, 100, 100);
     RecordingWindow other(kWsPopup | kWsVisible, 300, 100, 100, 100);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    windowtest::PumpPendingEvents(other.hwnd);
     Point capturingOrigin{0, 0};
     Point otherOrigin{0, 0};
     ASSERT_TRUE(ClientToScreen(capturing.hwnd, capturingOrigin));

@@ -28,7 +28,7 @@ uint32_t ReadPixel(Display* display, Hwnd hwnd, int x, int y) {
 TEST(WindowDcTest, BlitCopiesTheSurfaceRectangleIntoTheClientArea) {
     RecordingWindow window(kWsPopup | kWsVisible, 1100, 10, 100, 80);
     ASSERT_NE(window.hwnd, kNoWindow);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    windowtest::PumpPendingEvents(window.hwnd);
     BringWindowToTop(window.hwnd);
     MemorySurface surface(40, 30);
     surface.Fill(Rect{0, 0, 40, 30}, PixelOf(Rgb(255, 0, 0)));

@@ -30,7 +30,7 @@ namespace {
 TEST(WindowRegionTest, PointerPassesThroughWhereTheRegionIsEmpty) {
     RecordingWindow window(kWsPopup | kWsVisible, 300, 200, 100, 80);
     ASSERT_NE(window.hwnd, kNoWindow);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    windowtest::PumpPendingEvents(window.hwnd);
     Point origin{0, 0};
     ASSERT_TRUE(ClientToScreen(window.hwnd, origin));
     Display* display = XOpenDisplay(nullptr);

@@ -3,6 +3,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include "platform/window/SdlWindowAccess.h"
 #include "platform/window/Window.h"
 
 namespace windowtest {
@@ -82,14 +87,38 @@ std::vector<platform::Msg> RecordingWindow::Only(const std::vector<uint32_t>& id
     return kept;
 }
 
-void PumpOnce() {
+int PumpOnce() {
+    int taken = 0;
     platform::Msg msg;
     while (platform::PeekMessage(msg, platform::kNoWindow, 0, 0, platform::kPmRemove)) {
+        ++taken;
         if (msg.message == platform::kWmQuit) {
             continue;
         }
         platform::TranslateMessage(msg);
         platform::DispatchMessage(msg);
+    }
+    return taken;
+}
+
+void PumpPendingEvents(platform::Hwnd window) {
+    // The X events a request causes are queued on the connection before the server answers a
+    // later request, so a round trip makes them all readable; handling them may ask for more.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* sdl = platform::SdlWindowOf(window);
+    Display* display = nullptr;
+    if (sdl != nullptr && SDL_GetWindowWMInfo(sdl, &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11) {
+        display = info.info.x11.display;
+    }
+    for (int pass = 0; pass < 50; ++pass) {
+        if (display != nullptr) {
+            XSync(display, False);
+        }
+        if (PumpOnce() == 0) {
+            return;
+        }
     }
 }
 

@@ -33,11 +33,17 @@ public:
     void Clear() { seen.clear(); }
 };
 
-// Takes and dispatches every waiting message, once.
-void PumpOnce();
-// Pumps until the predicate holds or the time runs out; returns the predicate's last value.
+// Takes and dispatches every waiting message, once; the number taken.
+int PumpOnce();
+// Waits until the X server has answered everything the process asked of it so far, then takes
+// and dispatches every message that follows, until a pass brings nothing new: all that the
+// windows made so far cause (show, expose, focus, size, the first posts) has been handled, on a
+// machine of any speed.
+void PumpPendingEvents(platform::Hwnd window);
+// Pumps until the predicate holds or the time runs out; returns the predicate's last value. The
+// limit is generous: only a failing wait lasts that long.
 bool PumpUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+               std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
 
 // A unique title for a test's window, so that searches find only it.
 std::string UniqueTitle(const char* stem);
