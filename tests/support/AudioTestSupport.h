@@ -39,8 +39,9 @@ inline ScopedEnv NoAudioDevice() {
     return ScopedEnv("SDL_AUDIODRIVER", "pelagon-no-device");
 }
 
-// Polls until the condition holds or the limit passes; the result of the last poll.
-inline bool WaitUntil(const std::function<bool()>& condition, double limitSeconds = 5.0) {
+// Polls until the condition holds or the limit passes; the result of the last poll. The limit
+// is generous: only a failing wait lasts that long.
+inline bool WaitUntil(const std::function<bool()>& condition, double limitSeconds = 30.0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -49,6 +50,13 @@ inline bool WaitUntil(const std::function<bool()>& condition, double limitSecond
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Seconds since the moment. Sound plays in real time or slower, so a place read from a running
+// sound is at most this much past where it was put, however slow the machine: checks of such a
+// place add it to their margin.
+inline double SecondsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 // A window's message queue as the audio code sees it: posts from any thread are kept in order.

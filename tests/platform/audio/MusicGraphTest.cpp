@@ -96,8 +96,10 @@ TEST_F(MusicGraphTest, EndOfTrackQueuesCompletionAndPostsOnce) {
     EXPECT_FALSE(NextEvent(graph, &code));
     // At its end the graph still runs; a seek plays the track again to a second end.
     EXPECT_EQ(graph.State(), GraphState::kRunning);
+    const auto seek = std::chrono::steady_clock::now();
     ASSERT_EQ(graph.SetPosition(0), platform::kOk);
-    EXPECT_LT(Position(graph), kMediaTimePerSecond / 5);
+    EXPECT_LT(static_cast<double>(Position(graph)),
+              (0.2 + audiotest::SecondsSince(seek)) * kMediaTimePerSecond);
     ASSERT_TRUE(audiotest::WaitUntil([&] { return posted_.Count() > 0; }));
     ASSERT_TRUE(NextEvent(graph, &code));
     EXPECT_EQ(code, kEventComplete);

@@ -22,10 +22,14 @@ protected:
         player_.SetMessages(kGraphMessage, kEndMessage);
     }
 
-    // Waits for the graph's notice and handles it as the application's window does.
-    void HandleNextGraphMessage() {
+    // Waits for the graph's notice and handles it as the application's window does; the moment
+    // it was handled goes to the pointer when one is given.
+    void HandleNextGraphMessage(std::chrono::steady_clock::time_point* handled = nullptr) {
         ASSERT_TRUE(audiotest::WaitUntil([&] { return window_.Count() > 0; }));
         ASSERT_EQ(window_.Take(), std::vector<uint32_t>{kGraphMessage});
+        if (handled != nullptr) {
+            *handled = std::chrono::steady_clock::now();
+        }
         EXPECT_EQ(player_.HandleGraphEvents(), platform::kOk);
     }
 
@@ -77,9 +81,11 @@ TEST_F(MusicPlayerTest, PlaysPausesSeeksAndAnnouncesTheEnd) {
 TEST_F(MusicPlayerTest, RepeatLoopsInsteadOfAskingForTheNextTrack) {
     player_.SetLooping(true);
     ASSERT_TRUE(player_.PlayFile(Track("short.wav").c_str()));
-    HandleNextGraphMessage();
+    std::chrono::steady_clock::time_point looped;
+    HandleNextGraphMessage(&looped);
     EXPECT_EQ(player_.State(), MusicPlayer::kRunning);
-    EXPECT_LT(player_.GetPosition(), kMediaTimePerSecond / 5);
+    EXPECT_LT(static_cast<double>(player_.GetPosition()),
+              (0.2 + audiotest::SecondsSince(looped)) * kMediaTimePerSecond);
     // The loop reaches its end again.
     HandleNextGraphMessage();
     EXPECT_EQ(window_.Count(), 0u);

@@ -232,9 +232,11 @@ TEST_F(PlaylistTest, FirstPlayNextResumesTheStoredTrackWhereItWasLeft) {
     EXPECT_EQ(playlist_.CurrentIndex(), 1);
     EXPECT_GE(playlist_.Player().GetPosition(), 2 * kMediaTimePerSecond);
     EXPECT_EQ(settings_.trackPosition, 0);
+    const auto next = std::chrono::steady_clock::now();
     playlist_.PlayNext();
     EXPECT_EQ(playlist_.CurrentIndex(), 2);
-    EXPECT_LT(playlist_.Player().GetPosition(), kMediaTimePerSecond);
+    EXPECT_LT(static_cast<double>(playlist_.Player().GetPosition()),
+              (1.0 + audiotest::SecondsSince(next)) * kMediaTimePerSecond);
 
     playlist_.UpdatePlayState();
     EXPECT_EQ(settings_.currentTrack, 2);

@@ -63,9 +63,11 @@ TEST_F(SoundTest, PlayingWhilePlayingStartsAgainFromTheBeginning) {
     ASSERT_NE(sound, nullptr);
     ASSERT_EQ(sound->Play(false), platform::kOk);
     ASSERT_TRUE(audiotest::WaitUntil([&] { return Position(*sound) > 8000; }));
+    const auto restart = std::chrono::steady_clock::now();
     ASSERT_EQ(sound->Play(false), platform::kOk);
     EXPECT_TRUE(sound->IsPlaying());
-    EXPECT_LT(Position(*sound), 8000u);
+    // The tone's bytes: 22050 mono 16-bit samples a second.
+    EXPECT_LT(Position(*sound), 8000.0 + audiotest::SecondsSince(restart) * 44100.0);
 }
 
 TEST_F(SoundTest, SwitchingOffStopsInPlaceAndHandsOutNothing) {
