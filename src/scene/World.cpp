@@ -569,3 +569,7 @@ void World::EndPerformance() {
 void World::RestartFocusTimer() {
     focusTimer.Restart(40.0 + 10.0 * (2.0 * Uniform() - 1.0));
 }
+
+HResult World::SetFishCount(const char* name, int n) {
+    return device_ != nullptr ? platform::kOk : platform::kFail;
+}

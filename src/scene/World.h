@@ -72,6 +72,9 @@ public:
     void SetBackgroundColor(uint32_t argb);
     // Switches the sound effects on or off.
     void SetSoundEnabled(bool on);
+    // The scene holds n creatures of the fish model "fish\\" + name; E_FAIL before a device
+    // exists.
+    platform::HResult SetFishCount(const char* name, int n);
     // The tool bar's shows; each is refused (false) in free-camera mode.
     bool StartTouchEvent();
     bool StartFeedingShow();
