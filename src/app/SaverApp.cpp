@@ -104,6 +104,11 @@ HResult SaverApp::CheckDevice(const Caps& deviceCaps, uint32_t flags, Format bac
 }
 
 HResult SaverApp::InitOnce() {
+    // "UserSet" is loaded by now. The configuration window has no world to fill: the fish page
+    // finds the selection, the pool and the filled slots taken from the settings.
+    if (g_runMode == Configure) {
+        fishTank.TakeSlotsFromSettings();
+    }
     SetUpInput(mainWindow);
     loading = false;
     PathBuffer listFile;

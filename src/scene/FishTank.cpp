@@ -3,10 +3,16 @@
 #include "scene/World.h"
 #include "services/device/GlobalDevice.h"
 
-void FishTank::Scan() {}
+FishTank::FishTank() {
+    prefix = "KV";
+}
 
 platform::HResult FishTank::CreateDeviceObjects(const platform::gfx::SurfaceDesc& backBuffer) {
-    return g_world.CreateDeviceObjects(g_device, backBuffer, 2);
+    const platform::HResult hr = g_world.CreateDeviceObjects(g_device, backBuffer, 2);
+    if (platform::Succeeded(hr)) {
+        FillWorldFromSlots();
+    }
+    return hr;
 }
 
 platform::HResult FishTank::ResetDeviceObjects(const platform::gfx::SurfaceDesc& backBuffer) {

@@ -2,22 +2,18 @@
 
 #include "platform/base/Result.h"
 #include "platform/gfx/Types.h"
+#include "scene/FishCatalog.h"
 
-// The application's fish catalogue, which forwards the application's device lifecycle, update
-// and render to the World with the application's device. This class holds so far only the
-// forwarding and the start-up scan's entry point; the catalogue of installed fish kinds is not
-// built yet, so Scan finds nothing.
-class FishTank {
+// The application's fish catalogue (the packages "Fish\\KV<id>.rsp"), which also forwards the
+// application's device lifecycle, update and render to the World with the application's device.
+// At every device creation that succeeds it puts the user's fish into the new world.
+class FishTank : public FishCatalog {
 public:
-    FishTank() = default;
-    FishTank(const FishTank&) = delete;
-    FishTank& operator=(const FishTank&) = delete;
-
-    // Fills the catalogue from the fish packages and marks the user's selection.
-    void Scan();
+    FishTank();
 
     // The World's operations of the same names, with g_device where they take a device and the
-    // preload kind 2 at creation; results are passed back.
+    // preload kind 2 at creation; results are passed back. A creation that succeeds is followed
+    // by the start-up fill (FillWorldFromSlots), so a new device has the user's fish again.
     platform::HResult CreateDeviceObjects(const platform::gfx::SurfaceDesc& backBuffer);
     platform::HResult ResetDeviceObjects(const platform::gfx::SurfaceDesc& backBuffer);
     platform::HResult LoseDeviceObjects();

@@ -3,6 +3,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Random.h"
 #include "platform/files/Files.h"
+#include "services/core/TimeScale.h"
 #include "services/settings/UserSettings.h"
 #include "services/storage/DesktopShell.h"
 #include "services/storage/PathText.h"
@@ -430,19 +431,6 @@ std::string Playlist::TrackTimeText(PlaylistTrack* track) {
         text += GuiInfoText(kTextCannotOpen - 1 - track->duration);
     } else {
         text += FormatDuration(track->duration, true);
-    }
-    return text;
-}
-
-std::string FormatDuration(int seconds, bool shortForm) {
-    const int hours = seconds / 3600;
-    const int minutes = seconds / 60 % 60;
-    const int rest = seconds % 60;
-    char text[32] = {};
-    if (shortForm && hours == 0) {
-        std::snprintf(text, sizeof(text), "%02d:%02d", minutes, rest);
-    } else {
-        std::snprintf(text, sizeof(text), "%02d:%02d:%02d", hours, minutes, rest);
     }
     return text;
 }

@@ -123,8 +123,4 @@ private:
     bool resumeStored_ = false;
 };
 
-// "%02d:%02d" of minutes and seconds when shortForm and there are no whole hours, else
-// "%02d:%02d:%02d".
-std::string FormatDuration(int seconds, bool shortForm);
-
 extern Playlist g_playlist;

@@ -84,13 +84,6 @@ protected:
     Playlist playlist_;
 };
 
-TEST(FormatDurationTest, ShortFormDropsMissingHours) {
-    EXPECT_EQ(FormatDuration(3725, true), "01:02:05");
-    EXPECT_EQ(FormatDuration(125, true), "02:05");
-    EXPECT_EQ(FormatDuration(125, false), "00:02:05");
-    EXPECT_EQ(FormatDuration(0, true), "00:00");
-}
-
 TEST_F(PlaylistTest, ListFileLinesOfFourOrMoreCharactersBecomeTracks) {
     const std::string longLine(300, 'x');
     InitWith("ab\nabc\n" + longLine + "\nefgh\r\nabc\nno such file\n\nxyz");
