@@ -19,3 +19,14 @@ public:
 private:
     Matrix4 matrix_;
 };
+
+// A frame source that reads a matrix living elsewhere (a director's group frame); the matrix
+// must outlive the source.
+class FrameRef : public FrameSource {
+public:
+    explicit FrameRef(const Matrix4* matrix) : matrix_(matrix) {}
+    const Matrix4* GetMatrix() const override { return matrix_; }
+
+private:
+    const Matrix4* matrix_ = nullptr;
+};
