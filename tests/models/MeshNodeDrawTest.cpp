@@ -1,21 +1,40 @@
+// The tube package's mesh node drawn by the OpenGL device, its shader levels set through the
+// device caps override as a device with those shader versions would set them: the pose follows
+// the bones, the two-sided flag draws the panes from behind and gives the cull mode back, and
+// the transparent panes draw farthest first, ties in their previous order.
+#include "models/CompanionFileReader.h"
+#include "models/FishAttributes.h"
 #include "models/FrameNode.h"
+#include "models/FrameTreeReader.h"
 #include "models/MeshNode.h"
+#include "models/ModelSource.h"
+#include "models/TransparentSubsetOrder.h"
+#include "models/TubePackage.h"
+#include "models/XFileReader.h"
 #include "platform/files/Files.h"
 #include "platform/fx/Effect.h"
+#include "platform/fx/ShaderProfile.h"
 #include "platform/gfx/Constants.h"
+#include "platform/xfile/DataBuffer.h"
+#include "platform/xfile/MeshLoader.h"
+#include "platform/xfile/SkinInfo.h"
+#include "platform/xfile/StandardTemplates.h"
+#include "platform/xfile/XFileFormat.h"
 #include "scene/BasicMaterial.h"
-#include "scene/MaterialVertexElements.h"
 #include "services/device/EffectCache.h"
 #include "services/device/EffectErrorBox.h"
 #include "services/device/EffectManager.h"
 #include "services/device/ShaderSettings.h"
 #include "support/DeviceFixture.h"
 #include "support/Screenshot.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,46 +43,131 @@ namespace {
 using namespace platform;
 namespace gfx = platform::gfx;
 namespace xf = platform::xfile;
+using model_test::TubeLayout;
 
 constexpr uint32_t kSize = 128;
-constexpr int kRings = 17; // along x from -2 to 2
-constexpr int kSides = 12;
-
-struct Vertex {
-    float x, y, z;
-    float nx, ny, nz;
-    float u, v;
-};
+constexpr uint32_t kBackground = 0xFF204060u;
 
 void RecordBox(const std::string& text, const std::string& caption) {
     ADD_FAILURE() << caption << ": " << text;
 }
 
-// A cylinder of radius 0.4 along x from -2 to 2, skinned to two bones: "S02" (the left half,
-// its frame at x = -2) and "S03" (the right half, its frame at x = 0), blended over the middle
-// ring. Its frames: "Scene_Root" > "S01" > "S02" > "S03" > "S04".
+struct Levels {
+    const char* caps; // as PELAGON_DEVICE_CAPS takes it
+    int effectLevel;
+    int skinningLevel;
+};
+
+void PrintTo(const Levels& levels, std::ostream* out) {
+    *out << levels.caps;
+}
+
+// The package's model loaded as the model loader loads a skinned model: the frame tree and the
+// Mesh object from the .x data, the skinned mesh converted for indexed blending with its bones
+// bound to the frames, the .x materials, the attributes (two-sided drawing by byte 31), and a
+// BasicMaterial with the textures of the "-d." record.
+struct LoadedTube {
+    std::unique_ptr<FrameNode> root;
+    SharedHandle<MeshNode> node;
+    FishAttributes attributes;
+};
+
+void LoadTube(const std::string& path, gfx::Device* device, LoadedTube& tube) {
+    ModelFile source(path);
+    ASSERT_TRUE(source.IsOpen());
+    XFileReader reader;
+    ASSERT_EQ(reader.RegisterTemplates(xf::kStandardTemplates, xf::kStandardTemplatesSize), 0);
+    ASSERT_EQ(source.OpenXData(reader), kOk);
+    std::shared_ptr<const xf::XDataObject> meshObject;
+    FrameTreeReader frames([&](XFileData& mesh, FrameNode&) { meshObject = mesh.Object(); });
+    for (XFileDataHandle object = reader.NextObject(); object; object = reader.NextObject()) {
+        if (object->GetType() == xf::kTemplateFrame) {
+            ASSERT_EQ(frames.ReadTopLevelFrame(*object), kOk);
+        }
+    }
+    tube.root = frames.TakeRoot();
+    ASSERT_NE(tube.root, nullptr);
+    ASSERT_NE(meshObject, nullptr);
+    tube.root->UpdateWorldMatrices(Matrix4());
+
+    xf::DataBuffer* adjacency = nullptr;
+    xf::DataBuffer* materials = nullptr;
+    uint32_t materialCount = 0;
+    xf::SkinInfo* skin = nullptr;
+    xf::Mesh* mesh = nullptr;
+    ASSERT_EQ(xf::LoadSkinMeshFromXof(*meshObject, xf::MeshSystemMem, device, &adjacency,
+                                      &materials, &materialCount, &skin, &mesh),
+              kOk);
+    adjacency->Release();
+    auto wrapper = MakeHandle<MeshWrapper>();
+    wrapper->SetSubsets(mesh, {});
+    mesh->Release();
+    std::unique_ptr<MeshSkin> meshSkin = wrapper->ConvertToIndexedSkin(skin);
+    skin->Release();
+    ASSERT_NE(meshSkin, nullptr);
+    EXPECT_EQ(meshSkin->BindBoneMatrices(*tube.root), 2u);
+
+    std::vector<MaterialRecord> records(materialCount);
+    const auto* extended = static_cast<const xf::ExtendedMaterial*>(materials->GetBufferPointer());
+    for (uint32_t i = 0; i < materialCount; ++i) {
+        records[i].material = extended[i].material;
+        records[i].textureFileName =
+            extended[i].textureFilename != nullptr ? extended[i].textureFilename : "";
+    }
+    materials->Release();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].textureFileName, "tube-d.tga");
+
+    CompanionFileReader companions;
+    source.Accept(companions);
+    ASSERT_GT(companions.AttributeBytes().size, 0u);
+    EXPECT_TRUE(tube.attributes.ReadFromMemory(companions.AttributeBytes().data,
+                                               companions.AttributeBytes().size));
+
+    tube.node = MakeHandle<MeshNode>();
+    tube.node->SetMaterials(records);
+    tube.node->SetMesh(wrapper);
+    tube.node->SetSkin(SharedHandle<MeshSkin>(meshSkin.release()));
+    auto material = MakeHandle<BasicMaterial>();
+    material->OnCreateDevice(device);
+    ASSERT_NE(source.GetTextureLoader(), nullptr);
+    material->LoadTextures(device, records[0], *source.GetTextureLoader());
+    EXPECT_NE(material->DiffuseTexture().GetResource(), nullptr);
+    EXPECT_NE(material->NormalMap().GetResource(), nullptr) << "tube-b.dds";
+    tube.node->SetMaterial(material);
+    if (tube.attributes.GetByte(model_test::kTwoSidedByte) != 0) {
+        wrapper->SetTwoSided(true);
+    }
+}
+
 class MeshNodeDrawTest : public testing_support::GlDeviceFixture,
-                         public ::testing::WithParamInterface<std::pair<int, int>> {
+                         public ::testing::WithParamInterface<Levels> {
 protected:
     MeshNodeDrawTest()
         : GlDeviceFixture(testing_support::DeviceShape{kSize, kSize, true, gfx::FmtA8R8G8B8}) {}
 
     void SetUp() override {
+        setenv("PELAGON_DEVICE_CAPS", GetParam().caps, 1);
         GlDeviceFixture::SetUp();
-        if (device_ == nullptr) {
+        if (IsSkipped() || HasFatalFailure()) {
             return;
         }
         startFolder_ = files::CurrentDirectory();
         files::SetCurrentDirectory(files::ToWindowsPath(std::getenv("PELAGON_PROGRAM_FOLDER")));
-        ShaderSettings::Instance().folder = ".\\Shader\\";
-        ShaderSettings::Instance().effectLevel = GetParam().first;
-        ShaderSettings::Instance().skinningLevel = GetParam().second;
+        ShaderSettings& settings = ShaderSettings::Instance();
+        settings.folder = ".\\Shader\\";
+        settings.LowerLevels(fx::GetPixelShaderProfile(device_),
+                             fx::GetVertexShaderProfile(device_));
+        ASSERT_EQ(settings.effectLevel, GetParam().effectLevel);
+        ASSERT_EQ(settings.skinningLevel, GetParam().skinningLevel);
         SetEffectErrorBox(RecordBox);
         EffectCache::Instance().SetPool(pool_);
         EffectManager::Instance().OnCreateDevice(device_);
+        ASSERT_TRUE(folder_.Write("tube.rsp", Bytes(model_test::TubePackage())));
+        LoadTube(folder_.File("tube.rsp"), device_, tube_);
     }
     void TearDown() override {
-        node_ = SharedHandle<MeshNode>();
+        tube_.node = SharedHandle<MeshNode>();
         if (device_ != nullptr) {
             EffectManager::Instance().OnDestroyDevice();
             EffectCache::Instance().OnDestroyDevice();
@@ -75,116 +179,28 @@ protected:
         }
         pool_->Release();
         GlDeviceFixture::TearDown();
+        unsetenv("PELAGON_DEVICE_CAPS");
     }
 
-    void Build() {
-        root_ = std::make_unique<FrameNode>("Scene_Root");
-        FrameNode* parent = root_.get();
-        // S01 at x = -2, S02 on it, S03 2 further, S04 2 beyond that.
-        for (int i = 0; i < 4; ++i) {
-            auto frame = std::make_unique<FrameNode>("S0" + std::to_string(i + 1));
-            Matrix4 local = *IdentityMatrix();
-            local._41 = i == 0 ? -2.0f : (i == 2 ? 2.0f : (i == 3 ? 2.0f : 0.0f));
-            frame->SetLocalMatrix(local);
-            FrameNode* next = frame.get();
-            parent->AddChild(std::move(frame));
-            parent = next;
-        }
-        s03_ = root_->FindByName("S03", true);
-        root_->UpdateWorldMatrices(*IdentityMatrix());
-
-        VertexElementList list = MakeVertexElementList();
-        AppendVertexElement(list, {0, 0, gfx::DeclFloat3, 0, gfx::DeclUsagePosition, 0});
-        AppendVertexElement(list, {0, 0, gfx::DeclFloat3, 0, gfx::DeclUsageNormal, 0});
-        AppendVertexElement(list, {0, 0, gfx::DeclFloat2, 0, gfx::DeclUsageTexCoord, 0});
-        const uint32_t vertices = kRings * kSides;
-        const uint32_t faces = (kRings - 1) * kSides * 2;
-        xf::Mesh* mesh = nullptr;
-        ASSERT_EQ(xf::CreateMesh(faces, vertices, xf::MeshManaged, list.data(), device_, &mesh),
-                  kOk);
-        void* data = nullptr;
-        mesh->LockVertexBuffer(0, &data);
-        auto* v = static_cast<Vertex*>(data);
-        for (int r = 0; r < kRings; ++r) {
-            for (int s = 0; s < kSides; ++s) {
-                const float a = 6.2831853f * static_cast<float>(s) / kSides;
-                const float px = -2.0f + 4.0f * static_cast<float>(r) / (kRings - 1);
-                v[r * kSides + s] = {px,          0.4f * std::cos(a), 0.4f * std::sin(a), 0,
-                                     std::cos(a), std::sin(a),        px / 4.0f + 0.5f,   0.5f};
-            }
-        }
-        mesh->UnlockVertexBuffer();
-        mesh->LockIndexBuffer(0, &data);
-        auto* idx = static_cast<uint16_t*>(data);
-        for (int r = 0; r + 1 < kRings; ++r) {
-            for (int s = 0; s < kSides; ++s) {
-                const uint16_t a = static_cast<uint16_t>(r * kSides + s);
-                const uint16_t b = static_cast<uint16_t>(r * kSides + (s + 1) % kSides);
-                const uint16_t c = static_cast<uint16_t>(a + kSides);
-                const uint16_t d = static_cast<uint16_t>(b + kSides);
-                const uint16_t quad[6] = {a, c, b, b, c, d};
-                std::copy(quad, quad + 6, idx);
-                idx += 6;
-            }
-        }
-        mesh->UnlockIndexBuffer();
-        const xf::AttributeRange range{0, 0, faces, 0, vertices};
-        mesh->SetAttributeTable(&range, 1);
-
-        xf::SkinInfo* info = nullptr;
-        ASSERT_EQ(xf::CreateSkinInfo(vertices, list.data(), 2, &info), kOk);
-        std::vector<uint32_t> left, right;
-        std::vector<float> leftW, rightW;
-        for (int r = 0; r < kRings; ++r) {
-            const float w = r < kRings / 2 ? 1.0f : (r == kRings / 2 ? 0.5f : 0.0f);
-            for (int s = 0; s < kSides; ++s) {
-                const uint32_t i = static_cast<uint32_t>(r * kSides + s);
-                if (w > 0) {
-                    left.push_back(i);
-                    leftW.push_back(w);
-                }
-                if (w < 1) {
-                    right.push_back(i);
-                    rightW.push_back(1.0f - w);
-                }
-            }
-        }
-        info->SetBoneName(0, "S02");
-        info->SetBoneName(1, "S03");
-        info->SetBoneInfluence(0, static_cast<uint32_t>(left.size()), left.data(), leftW.data());
-        info->SetBoneInfluence(1, static_cast<uint32_t>(right.size()), right.data(), rightW.data());
-        // Offsets: the inverse of each bone's bind pose.
-        for (uint32_t b = 0; b < 2; ++b) {
-            const FrameNode* frame = root_->FindByName(b == 0 ? "S02" : "S03", true);
-            const Matrix4 offset = frame->CombinedMatrix().Inverse();
-            info->SetBoneOffsetMatrix(b, offset.m);
-        }
-
-        auto wrapper = MakeHandle<MeshWrapper>();
-        ASSERT_EQ(wrapper->SetMesh(mesh), kOk);
-        mesh->Release();
-        std::unique_ptr<MeshSkin> skin = wrapper->ConvertToIndexedSkin(info);
-        info->Release();
-        ASSERT_NE(skin, nullptr);
-        ASSERT_EQ(skin->BindBoneMatrices(*root_), 2u);
-        node_ = MakeHandle<MeshNode>();
-        MaterialRecord record;
-        record.material.diffuse = {1, 1, 1, 1};
-        node_->SetMaterials({record});
-        node_->SetMesh(wrapper);
-        node_->SetSkin(SharedHandle<MeshSkin>(skin.release()));
-        auto material = MakeHandle<BasicMaterial>();
-        material->OnCreateDevice(device_);
-        node_->SetMaterial(material);
+    static std::string Bytes(const std::vector<uint8_t>& bytes) {
+        return std::string(bytes.begin(), bytes.end());
     }
 
-    std::vector<uint32_t> DrawPose(float angle) {
+    // S03 turned by the angle about z (the right half bends up for a positive angle).
+    void Pose(float angle) {
+        FrameNode* s03 = tube_.root->FindByName("S03", true);
         Matrix4 local = *IdentityMatrix();
         local.RotateAxis(Vector3{0, 0, 1}, angle, false);
         local._41 = 2.0f;
-        s03_->SetLocalMatrix(local);
-        root_->UpdateWorldMatrices(*IdentityMatrix());
-        // A view of x and y in -2.5..2.5 onto the whole target, depth 0.5.
+        s03->SetLocalMatrix(local);
+        tube_.root->UpdateWorldMatrices(*IdentityMatrix());
+    }
+
+    // One frame of the node with its frames under a world matrix: x and y in -2.5..2.5 onto the
+    // whole target, seen from the negative z side (depth 0.5 + z / 10). The cull mode is the one
+    // given.
+    std::vector<uint32_t> DrawFrame(uint32_t cullMode, bool depthTest = true,
+                                    const Matrix4& world = Matrix4()) {
         Matrix4 viewProj = *IdentityMatrix();
         viewProj._11 = 0.4f;
         viewProj._22 = 0.4f;
@@ -194,55 +210,191 @@ protected:
         if (fx::Effect* shared = global.GetEffect()) {
             shared->SetMatrix("g_mViewProj", viewProj.m);
         }
+        // A skinned node is placed through its frames, whose combined matrices its palette
+        // uses.
+        tube_.root->UpdateWorldMatrices(world);
         device_->SetTransform(gfx::TsView, IdentityMatrix()->m);
         device_->SetTransform(gfx::TsProjection, viewProj.m);
-        device_->SetRenderState(gfx::RsCullMode, gfx::CullNone);
+        device_->SetRenderState(gfx::RsCullMode, cullMode);
+        device_->SetRenderState(gfx::RsZEnable, depthTest ? 1 : 0);
         device_->SetRenderState(gfx::RsLighting, 0);
-        device_->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, 0xFF000000u, 1.0f, 0);
+        device_->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, kBackground, 1.0f, 0);
         device_->BeginScene();
-        EXPECT_EQ(node_->Draw(device_), kOk);
+        EXPECT_EQ(tube_.node->Draw(device_), kOk);
+        EXPECT_EQ(RenderState(gfx::RsCullMode), cullMode) << "the cull mode is given back";
         device_->EndScene();
+        device_->SetRenderState(gfx::RsZEnable, 1);
         return Read();
     }
 
-    // Covered: brighter than the clear colour.
-    bool Covered(const std::vector<uint32_t>& pixels, float x, float y) {
+    uint32_t RenderState(gfx::RenderStateType state) {
+        uint32_t value = 0;
+        device_->GetRenderState(state, &value);
+        return value;
+    }
+
+    // The pixel at a point of the x-y plane.
+    uint32_t At(const std::vector<uint32_t>& pixels, float x, float y) {
         const uint32_t px = static_cast<uint32_t>((x * 0.4f + 1.0f) * 0.5f * kSize);
         const uint32_t py = static_cast<uint32_t>((1.0f - (y * 0.4f + 1.0f) * 0.5f) * kSize);
-        return (Pixel(pixels, px, py) & 0xFFFFFFu) != 0;
+        return Pixel(pixels, px, py);
+    }
+    bool Covered(const std::vector<uint32_t>& pixels, float x, float y) {
+        return At(pixels, x, y) != kBackground;
+    }
+    // Which pane shows at a point: 'r' (red, pane A), 'b' (blue, pane B), else '-'.
+    char PaneAt(const std::vector<uint32_t>& pixels, float x, float y) {
+        const uint32_t p = At(pixels, x, y);
+        const int r = static_cast<int>((p >> 16) & 0xFF);
+        const int b = static_cast<int>(p & 0xFF);
+        if (p == kBackground) {
+            return '-';
+        }
+        return r > b + 16 ? 'r' : (b > r + 16 ? 'b' : '-');
+    }
+
+    void Save(const std::vector<uint32_t>& pixels, const std::string& name) {
+        testing_support::SaveScreenshot(pixels, kSize, kSize, name);
     }
 
     std::string startFolder_;
     fx::EffectPool* pool_ = fx::CreateEffectPool();
-    std::unique_ptr<FrameNode> root_;
-    FrameNode* s03_ = nullptr;
-    SharedHandle<MeshNode> node_;
+    testing_support::TempFolder folder_;
+    LoadedTube tube_;
 };
 
 TEST_P(MeshNodeDrawTest, PoseFollowsTheBones) {
-    if (device_ == nullptr) {
-        return;
-    }
-    Build();
-    const std::vector<uint32_t> straight = DrawPose(0.0f);
-    testing_support::SaveScreenshot(straight, kSize, kSize, "straight");
-    EXPECT_TRUE(Covered(straight, -1.5f, 0.0f));
+    const std::vector<uint32_t> straight = DrawFrame(gfx::CullCcw);
+    Save(straight, "straight");
+    EXPECT_TRUE(Covered(straight, -1.9f, 0.0f));
     EXPECT_TRUE(Covered(straight, 1.5f, 0.0f));
     EXPECT_FALSE(Covered(straight, 0.2f, 1.5f));
 
     // S03 turned a quarter about z: the right half points up.
-    const std::vector<uint32_t> bent = DrawPose(1.5707963f);
-    EXPECT_TRUE(Covered(bent, -1.5f, 0.0f));
+    Pose(1.5707963f);
+    const std::vector<uint32_t> bent = DrawFrame(gfx::CullCcw);
+    Save(bent, "bent");
+    EXPECT_TRUE(Covered(bent, -1.9f, 0.0f));
     EXPECT_FALSE(Covered(bent, 1.5f, 0.0f));
     EXPECT_TRUE(Covered(bent, 0.0f, 1.5f));
 }
 
+// Turned half a turn about y, the panes face away from the camera: drawn two-sided they still
+// show; one-sided they are culled. Either way the cull mode in force afterwards is the one set
+// before, so a quad drawn after the node with its back to the camera is culled.
+TEST_P(MeshNodeDrawTest, TwoSidedPanesShowFromBehindAndTheCullModeIsGivenBack) {
+    ASSERT_NE(tube_.attributes.GetByte(model_test::kTwoSidedByte), 0);
+    Matrix4 turned = *IdentityMatrix();
+    turned.RotateAxis(Vector3{0, 1, 0}, 3.14159265f, false);
+    // Seen from behind, pane A lies at x in 0.5..2.0; above the cylinder at y = 0.7 only it.
+    const std::vector<uint32_t> twoSided = DrawFrame(gfx::CullCcw, true, turned);
+    Save(twoSided, "two-sided-from-behind");
+    EXPECT_TRUE(Covered(twoSided, 1.8f, 0.7f));
+    EXPECT_TRUE(Covered(twoSided, 1.8f, 0.0f)) << "the cylinder";
+
+    tube_.node->Wrapper()->SetTwoSided(false);
+    const std::vector<uint32_t> oneSided = DrawFrame(gfx::CullCcw, true, turned);
+    Save(oneSided, "one-sided-from-behind");
+    EXPECT_FALSE(Covered(oneSided, 1.8f, 0.7f));
+    EXPECT_TRUE(Covered(oneSided, 1.8f, 0.0f)) << "the cylinder";
+
+    // After a two-sided draw, a counter-clockwise (back-facing) quad is culled and a clockwise
+    // one drawn.
+    tube_.node->Wrapper()->SetTwoSided(true);
+    DrawFrame(gfx::CullCcw, true, turned);
+    struct Corner {
+        float x, y, z, rhw;
+        uint32_t colour;
+    };
+    const Corner back[4] = {{4, 4, 0.1f, 1, 0xFFFFFF00u},
+                            {4, 28, 0.1f, 1, 0xFFFFFF00u},
+                            {28, 4, 0.1f, 1, 0xFFFFFF00u},
+                            {28, 28, 0.1f, 1, 0xFFFFFF00u}};
+    Corner front[4] = {back[0], back[2], back[1], back[3]};
+    for (Corner& c : front) {
+        c.x += 96;
+    }
+    device_->SetTexture(0, nullptr);
+    device_->SetVertexShader(nullptr);
+    device_->SetPixelShader(nullptr);
+    device_->SetTextureStageState(0, gfx::TssColorOp, gfx::TopSelectArg1);
+    device_->SetTextureStageState(0, gfx::TssColorArg1, gfx::TaDiffuse);
+    device_->SetFVF(gfx::FvfXyzRhw | gfx::FvfDiffuse);
+    device_->BeginScene();
+    device_->DrawPrimitiveUP(gfx::PtTriangleStrip, 2, back, sizeof back[0]);
+    device_->DrawPrimitiveUP(gfx::PtTriangleStrip, 2, front, sizeof front[0]);
+    device_->EndScene();
+    const std::vector<uint32_t> after = Read();
+    Save(after, "quads-after-the-node");
+    EXPECT_NE(Pixel(after, 16, 16) & 0xFFFFFFu, 0xFFFF00u) << "the back-facing quad is culled";
+    EXPECT_EQ(Pixel(after, 112, 16) & 0xFFFFFFu, 0xFFFF00u) << "the front-facing quad draws";
+}
+
+// Without the depth test the last pane drawn shows where they overlap (x in -1.5..-0.5). The
+// order is sorted for an eye moved along x: the nearer pane is drawn last; with the eye between
+// them (equal distances) the order of the frame before is kept.
+TEST_P(MeshNodeDrawTest, TransparentPanesDrawFarthestFirstAndTiesKeepTheirOrder) {
+    ASSERT_NE(tube_.attributes.GetByte(model_test::kDepthOrderByte), 0);
+    TransparentSubsetOrder order(*tube_.node);
+    ASSERT_EQ(order.Transparent().size(), 2u);
+    const struct {
+        float eyeX;
+        char shows; // the pane on top in the overlap
+        const char* name;
+    } frames[] = {
+        {-4.0f, 'r', "eye-left-red-nearer"}, {-1.0f, 'r', "tie-after-red"},
+        {-1.0f, 'r', "tie-again"},           {3.0f, 'b', "eye-right-blue-nearer"},
+        {-1.0f, 'b', "tie-after-blue"},      {-4.0f, 'r', "eye-left-again"},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.name);
+        Matrix4 relative = *IdentityMatrix();
+        relative.SetRow(3, Vector3{0.0f, 0.0f, 0.0f} - Vector3{f.eyeX, 0.0f, -6.0f});
+        order.Sort(relative);
+        const std::vector<uint32_t> pixels = DrawFrame(gfx::CullCcw, false);
+        Save(pixels, f.name);
+        EXPECT_EQ(PaneAt(pixels, -1.8f, 0.7f), 'r') << "pane A alone";
+        EXPECT_EQ(PaneAt(pixels, -0.2f, 0.7f), 'b') << "pane B alone";
+        EXPECT_EQ(PaneAt(pixels, -1.0f, 0.7f), f.shows);
+    }
+}
+
+// The panes' "glass-D.tga" (a capital D) names no normal map: a material loaded from their
+// record draws with "RenderDiffuse", the cylinder's "tube-d.tga" with "RenderBump" over
+// "tube-b.dds".
+TEST_P(MeshNodeDrawTest, TheCapitalDTextureDrawsWithoutANormalMap) {
+    const std::vector<MaterialRecord>& records = tube_.node->Materials();
+    ModelFile source(folder_.File("tube.rsp"));
+    ASSERT_NE(source.GetTextureLoader(), nullptr);
+    const struct {
+        size_t record;
+        const char* technique;
+    } cases[] = {{0, "RenderBump"}, {2, "RenderDiffuse"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(records[c.record].textureFileName);
+        auto material = MakeHandle<BasicMaterial>();
+        material->OnCreateDevice(device_);
+        material->LoadTextures(device_, records[c.record], *source.GetTextureLoader());
+        EXPECT_NE(material->DiffuseTexture().GetResource(), nullptr);
+        tube_.node->SetMaterial(material);
+        const std::vector<uint32_t> pixels = DrawFrame(gfx::CullCcw);
+        Save(pixels, c.technique);
+        EXPECT_TRUE(Covered(pixels, 1.5f, 0.0f));
+        if (GetParam().skinningLevel > 0) {
+            ASSERT_NE(material->Technique(), nullptr);
+            EXPECT_STREQ(material->Technique(), c.technique);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, MeshNodeDrawTest,
-                         ::testing::Values(std::make_pair(2, 2), std::make_pair(1, 2),
-                                           std::make_pair(0, 2), std::make_pair(2, 0)),
+                         ::testing::Values(Levels{"ps=2.0,vs=2.0", 2, 2},
+                                           Levels{"ps=1.4,vs=2.0", 1, 2},
+                                           Levels{"ps=0.0,vs=2.0", 0, 2},
+                                           Levels{"ps=2.0,vs=0.0", 2, 0}),
                          [](const auto& info) {
-                             return "effect" + std::to_string(info.param.first) + "_skinning" +
-                                    std::to_string(info.param.second);
+                             return "effect" + std::to_string(info.param.effectLevel) +
+                                    "_skinning" + std::to_string(info.param.skinningLevel);
                          });
 
 } // namespace
