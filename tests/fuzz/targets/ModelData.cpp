@@ -5,7 +5,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "models/AttributeTemplates.h"
 #include "models/FishAttributes.h"
-#include "models/FrameTreeReader.h"
+#include "models/HierarchyReader.h"
 #include "models/KeyframeSet.h"
 #include "models/XFileReader.h"
 #include "platform/xfile/StandardTemplates.h"
@@ -44,29 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (platform::Failed(reader.Open(&source, xf::kXLoadFromMemory))) {
         return 0;
     }
-    FrameTreeReader frames;
-    KeyframeSetList sets;
-    for (XFileDataHandle object = reader.NextObject(); object; object = reader.NextObject()) {
-        const xf::Guid& type = object->GetType();
-        if (type == xf::kTemplateFrame) {
-            frames.ReadTopLevelFrame(*object);
-        } else if (type == xf::kTemplateAnimationSet) {
-            SharedHandle<KeyframeSet> set = MakeHandle<KeyframeSet>();
-            set->ReadXAnimationSet(*object);
-            sets.push_back(set);
-        } else if (type == kTemplateBinaryAnimationBlock) {
-            size_t locked = 0;
-            const void* bytes = nullptr;
-            if (platform::Succeeded(object->Lock(&locked, &bytes))) {
-                ReadBinaryAnimationBlock(bytes, locked, sets);
-                object->Unlock();
-            }
+    HierarchyReader hierarchy;
+    HierarchyData model = hierarchy.ReadObjects(reader, nullptr, nullptr);
+    if (model.sets) {
+        for (const SharedHandle<KeyframeSet>& set : *model.sets) {
+            SampleAll(*set);
         }
     }
-    for (const SharedHandle<KeyframeSet>& set : sets) {
-        SampleAll(*set);
-    }
-    if (FrameNode* root = frames.Root()) {
+    if (FrameNode* root = model.root.get()) {
         root->UpdateWorldMatrices(Matrix4());
         root->FindByName("S01", true);
         root->GetBounds();
