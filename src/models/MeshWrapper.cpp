@@ -319,8 +319,12 @@ platform::HResult MeshWrapper::FixBlendIndices(xf::Mesh* mesh) {
     return mesh->UpdateSemantics(elements);
 }
 
-std::unique_ptr<MeshSkin> MeshWrapper::ConvertToIndexedSkin(xf::SkinInfo* skin) {
-    if (mesh_ == nullptr || skin == nullptr || skin->GetNumBones() == 0) {
+std::unique_ptr<MeshSkin> MeshWrapper::ConvertToIndexedSkin(xf::SkinInfo* skin, xf::Mesh* source,
+                                                            const uint32_t* adjacency) {
+    if (source == nullptr) {
+        source = mesh_;
+    }
+    if (source == nullptr || skin == nullptr || skin->GetNumBones() == 0) {
         return nullptr;
     }
     const uint32_t palette = std::min(skin->GetNumBones(), MeshSkin::kPaletteSize);
@@ -328,7 +332,7 @@ std::unique_ptr<MeshSkin> MeshWrapper::ConvertToIndexedSkin(xf::SkinInfo* skin) 
     uint32_t count = 0;
     xf::DataBuffer* table = nullptr;
     xf::Mesh* converted = nullptr;
-    if (platform::Failed(skin->ConvertToIndexedBlendedMesh(mesh_, 0, palette, nullptr, nullptr,
+    if (platform::Failed(skin->ConvertToIndexedBlendedMesh(source, 0, palette, adjacency, nullptr,
                                                            nullptr, nullptr, &influences, &count,
                                                            &table, &converted)) ||
         converted == nullptr) {

@@ -53,9 +53,12 @@ public:
 
     // Converts the mesh for indexed blending with a palette of min(bones, 20): the converted
     // mesh (its blend indices read as UBYTE4) replaces the mesh, one subset per bone
-    // combination, and the skin is answered. Null without a mesh, without bones or when the
-    // conversion fails.
-    std::unique_ptr<MeshSkin> ConvertToIndexedSkin(platform::xfile::SkinInfo* skin);
+    // combination, and the skin is answered. The mesh converted is source, with its adjacency
+    // when given, or the wrapper's own when source is null. Null without a mesh, without bones
+    // or when the conversion fails (the wrapper is then unchanged).
+    std::unique_ptr<MeshSkin> ConvertToIndexedSkin(platform::xfile::SkinInfo* skin,
+                                                   platform::xfile::Mesh* source = nullptr,
+                                                   const uint32_t* adjacency = nullptr);
     // Every BLENDINDICES element of usage index 0 of the mesh's declaration becomes UBYTE4.
     static platform::HResult FixBlendIndices(platform::xfile::Mesh* mesh);
 
