@@ -1,10 +1,10 @@
 // Reading the generated creature packages through their model sources: the package opened, its
 // mesh loaded, its .x data walked and its companions read (attributes and animation sets), per
 // package. Runs on the installation of this build (or PELAGON_PROGRAM_FOLDER).
+#include "GeneratedPackages.h"
 #include "models/CompanionFileReader.h"
 #include "models/ModelSource.h"
 #include "models/XFileReader.h"
-#include "platform/files/Files.h"
 #include "platform/gfx/Direct3D.h"
 #include "platform/xfile/DataBuffer.h"
 #include "platform/xfile/Mesh.h"
@@ -12,41 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
-
-#ifndef PELAGON_PROGRAM_FOLDER_DEFAULT
-#define PELAGON_PROGRAM_FOLDER_DEFAULT ""
-#endif
 
 namespace {
 
 namespace gfx = platform::gfx;
 namespace xf = platform::xfile;
-
-std::string ProgramFolder() {
-    const char* folder = std::getenv("PELAGON_PROGRAM_FOLDER");
-    return folder != nullptr ? folder : PELAGON_PROGRAM_FOLDER_DEFAULT;
-}
-
-// The Windows-form paths of the packages in Fish and Fish/event.
-std::vector<std::string> Packages() {
-    std::vector<std::string> paths;
-    for (const char* sub : {"Fish", "Fish/event"}) {
-        std::error_code error;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(ProgramFolder() + "/" + sub, error)) {
-            if (entry.path().extension() == ".rsp") {
-                paths.push_back(platform::files::ToWindowsPath(entry.path().string()));
-            }
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
 
 // Everything a model source yields for the loader; false when the mesh does not load.
 bool ReadModel(const std::string& path, gfx::Device* device) {
@@ -78,7 +50,7 @@ bool ReadModel(const std::string& path, gfx::Device* device) {
 }
 
 void BM_ReadGeneratedPackages(benchmark::State& state) {
-    const std::vector<std::string> packages = Packages();
+    const std::vector<std::string> packages = bench_device::CreaturePackages();
     if (packages.empty()) {
         state.SkipWithError("no generated packages under the program folder");
         return;
