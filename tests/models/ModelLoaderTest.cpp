@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -175,10 +176,15 @@ TEST_F(ModelLoaderTest, ASkinnedFishLoadsItsNodesSkeletonSetsAndSwimmer) {
 
     // A rigid fin under S01 (0.5 forward) is baked into model space; the body under the
     // root's identity is not moved.
+    std::vector<float> fronts;
     for (const SharedHandle<MeshNode>& node : loaded.nodes) {
-        const float z = FirstVertexZ(*node);
-        EXPECT_TRUE(z == 0.5f || z == 0.7f || z == 0.9f) << z;
+        fronts.push_back(FirstVertexZ(*node));
     }
+    std::sort(fronts.begin(), fronts.end());
+    ASSERT_EQ(fronts.size(), 3u);
+    EXPECT_FLOAT_EQ(fronts[0], 0.5f) << "the body";
+    EXPECT_FLOAT_EQ(fronts[1], 0.7f) << "Fin1, 0.2 in its frame";
+    EXPECT_FLOAT_EQ(fronts[2], 0.9f) << "Fin2, 0.4 in its frame";
     EXPECT_FALSE(main.Wrapper()->Subsets().front().twoSided);
 }
 
