@@ -1,22 +1,41 @@
 #include "models/BoxWaveControl.h"
 
 #include "models/AttributeTemplates.h"
+#include "models/AxisComponent.h"
 #include "models/XFileReader.h"
 
 namespace {
 
-// The component of v along an axis 0 .. 2.
-float& Component(Vector3& v, uint32_t axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 float Extent(const BoxWaveRecord& record, uint32_t axis) {
-    Vector3 max = record.max;
-    Vector3 min = record.min;
-    return Component(max, axis) - Component(min, axis);
+    return AxisComponent(record.max, axis) - AxisComponent(record.min, axis);
 }
 
 } // namespace
+
+uint32_t ResolveBoxWaveAxes(BoxWaveRecord& record) {
+    if (record.iMainAxie > 2) {
+        record.iMainAxie = 0;
+    }
+    const uint32_t main = record.iMainAxie;
+    if (record.iFalloffAxie > 2 || record.iFalloffAxie == main) {
+        const uint32_t a = (main + 1) % 3;
+        const uint32_t b = (main + 2) % 3;
+        record.iFalloffAxie = Extent(record, b) < Extent(record, a) ? a : b;
+        record.fFalloffRatio = 0.0f;
+    }
+    const uint32_t falloff = record.iFalloffAxie;
+    if (record.iWaveSizeAxie > 2 || record.iWaveSizeAxie == main ||
+        record.iWaveSizeAxie == falloff) {
+        record.iWaveSizeAxie = 3 - main - falloff;
+    }
+    record.fMainLength = Extent(record, main);
+    record.fWaveSize = Extent(record, record.iWaveSizeAxie) * 0.5f;
+    return record.iWaveSizeAxie;
+}
+
+int BoxWaveControl::DrawEditor(platform::gfx::Device* device) {
+    return editor_.Draw(device);
+}
 
 void BoxWaveControl::Scale(float factor) {
     record_.fMainLength *= factor;
@@ -49,22 +68,5 @@ void BoxWaveControl::SetAxes(uint32_t mainAxis, uint32_t waveAxis) {
 }
 
 uint32_t BoxWaveControl::ResolveAxes() {
-    if (record_.iMainAxie > 2) {
-        record_.iMainAxie = 0;
-    }
-    const uint32_t main = record_.iMainAxie;
-    if (record_.iFalloffAxie > 2 || record_.iFalloffAxie == main) {
-        const uint32_t a = (main + 1) % 3;
-        const uint32_t b = (main + 2) % 3;
-        record_.iFalloffAxie = Extent(record_, b) < Extent(record_, a) ? a : b;
-        record_.fFalloffRatio = 0.0f;
-    }
-    const uint32_t falloff = record_.iFalloffAxie;
-    if (record_.iWaveSizeAxie > 2 || record_.iWaveSizeAxie == main ||
-        record_.iWaveSizeAxie == falloff) {
-        record_.iWaveSizeAxie = 3 - main - falloff;
-    }
-    record_.fMainLength = Extent(record_, main);
-    record_.fWaveSize = Extent(record_, record_.iWaveSizeAxie) * 0.5f;
-    return record_.iWaveSizeAxie;
+    return ResolveBoxWaveAxes(record_);
 }

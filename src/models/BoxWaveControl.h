@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/BoxWaveEditor.h"
 #include "models/DeformerControl.h"
 #include "services/math/Vector3.h"
 
@@ -23,14 +24,25 @@ struct BoxWaveRecord {
 };
 static_assert(sizeof(BoxWaveRecord) == 60, "the BoxWaveControl template's 60 bytes");
 
+// Makes a record's axes consistent with its box and measures it, as BoxWaveControl::ResolveAxes
+// says. Returns the wave axis.
+uint32_t ResolveBoxWaveAxes(BoxWaveRecord& record);
+
+// Owns the box editor bound to its record (not copied).
 class BoxWaveControl : public DeformerControl {
 public:
     // The axis value that asks ResolveAxes to choose.
     static constexpr uint32_t kChooseAxis = 3;
 
+    BoxWaveControl() = default;
+    BoxWaveControl(const BoxWaveControl&) = delete;
+    BoxWaveControl& operator=(const BoxWaveControl&) = delete;
+
     int GetDeformerType() const override { return kBoxWave; }
     // Multiplies fMainLength, fWaveSize, min and max.
     void Scale(float factor) override;
+    // Draws the editor's box.
+    int DrawEditor(platform::gfx::Device* device) override;
     // 60 bytes of a BoxWaveControl object.
     bool Load(XFileData& object) override;
     Record SavedRecord() const override;
@@ -49,7 +61,10 @@ public:
 
     BoxWaveRecord& Parameters() { return record_; }
     const BoxWaveRecord& Parameters() const { return record_; }
+    BoxWaveEditor& Editor() { return editor_; }
+    const BoxWaveEditor& Editor() const { return editor_; }
 
 private:
     BoxWaveRecord record_;
+    BoxWaveEditor editor_{&record_};
 };

@@ -1,9 +1,11 @@
 #include "models/HingeControl.h"
 
 #include "models/AttributeTemplates.h"
+#include "models/AxisComponent.h"
 #include "models/XFileReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -14,15 +16,6 @@ constexpr float kThirtyDegrees = 0.5235988f;
 
 static_assert(offsetof(HingeRecord, iStopAt) == HingeControl::kOldRecordSize,
               "the older template is the record up to vHingePoint");
-
-// The axis whose extent is strictly more extreme than both others by better (z first, then y
-// against x, else x), as the hinge's axis choice ranks them.
-template <class Better> uint32_t ExtremeAxis(const float e[3], Better better) {
-    if (better(e[2], e[0]) && better(e[2], e[1])) {
-        return 2;
-    }
-    return better(e[1], e[0]) ? 1 : 0;
-}
 
 } // namespace
 
@@ -69,12 +62,11 @@ DeformerControl::Record HingeControl::SavedRecord() const {
 }
 
 uint32_t HingeControl::ChooseAxis() {
-    const float extents[3] = {record_.max.x - record_.min.x, record_.max.y - record_.min.y,
-                              record_.max.z - record_.min.z};
+    const Vector3 extents = record_.max - record_.min;
     std::vector<uint32_t> axes = {0, 1, 2};
-    const uint32_t largest = ExtremeAxis(extents, [](float a, float b) { return a > b; });
+    const uint32_t largest = LargestAxis(extents);
     axes.erase(std::find(axes.begin(), axes.end(), largest));
-    const uint32_t smallest = ExtremeAxis(extents, [](float a, float b) { return a < b; });
+    const uint32_t smallest = SmallestAxis(extents);
     const auto found = std::find(axes.begin(), axes.end(), smallest);
     if (found != axes.end()) {
         axes.erase(found);
@@ -91,4 +83,19 @@ float HingeControl::Rate() const {
 
 void HingeControl::SetRate(float rate) {
     std::memcpy(&record_.reserve[0], &rate, sizeof(rate));
+}
+
+void HingeControl::ComputePeriod() {
+    const float rate = Rate();
+    period_ = 0.0f;
+    movingFraction_ = 1.0f;
+    if (!(rate > 0.0f)) {
+        return;
+    }
+    const float swing = 1.0f / rate;
+    const float period = record_.iStopAt != 0 ? swing + record_.fStopTime : swing;
+    if (period > 0.0f && std::isfinite(period)) {
+        period_ = period;
+        movingFraction_ = swing / period;
+    }
 }

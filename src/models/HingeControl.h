@@ -57,9 +57,19 @@ public:
     float Rate() const;
     void SetRate(float rate);
 
+    // The motion's timing from the record: T = 1 / rate; with iStopAt not 0, period = T +
+    // fStopTime and the moving fraction = T / period, else period = T (fraction 1). A rate of 0
+    // or less, or a period that is not positive, gives period 0: the fin stays at rest.
+    void ComputePeriod();
+    // Seconds, as of the last ComputePeriod.
+    float Period() const { return period_; }
+    float MovingFraction() const { return movingFraction_; }
+
     HingeRecord& Parameters() { return record_; }
     const HingeRecord& Parameters() const { return record_; }
 
 private:
     HingeRecord record_;
+    float period_ = 0.0f;
+    float movingFraction_ = 1.0f;
 };

@@ -84,12 +84,12 @@ void MeshWrapper::SetSubsets(xf::Mesh* mesh, const std::vector<xf::AttributeRang
     }
 }
 
-int MeshWrapper::PositionOffset() const {
-    if (mesh_ == nullptr) {
+int MeshWrapper::PositionOffsetOf(const xf::Mesh* mesh) {
+    if (mesh == nullptr) {
         return -1;
     }
     VertexElement elements[kMaxVertexElements];
-    mesh_->GetDeclaration(elements);
+    mesh->GetDeclaration(elements);
     for (const VertexElement& e : elements) {
         if (IsDeclEnd(e)) {
             break;

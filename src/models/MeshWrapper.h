@@ -94,7 +94,10 @@ public:
     static Vector3 PositionAt(const uint8_t* vertices, uint32_t stride, uint32_t offset,
                               uint32_t index);
     // The byte offset of the FLOAT3 position, or -1.
-    int PositionOffset() const;
+    int PositionOffset() const { return PositionOffsetOf(mesh_); }
+    // The byte offset of a mesh's FLOAT3 position (usage index 0, stream 0), or -1 (also for no
+    // mesh).
+    static int PositionOffsetOf(const platform::xfile::Mesh* mesh);
 
 private:
     void ReleaseDeviceObjects();

@@ -162,6 +162,9 @@ TEST(DeformerControlTest, LoadsCopyTheRecordsAndAnOldHingeTakesItsSpeedAsTheRate
     for (int i = 1; i < 11; ++i) {
         EXPECT_EQ(loaded.reserve[i], 0u) << i;
     }
+    // A speed of 0.5 swings once in 2 s.
+    oldHinge.ComputePeriod();
+    EXPECT_FLOAT_EQ(oldHinge.Period(), 2.0f);
 }
 
 // Saves a control under a SubDeformer and at the top level, reads the text back and loads a
