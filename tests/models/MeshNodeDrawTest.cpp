@@ -7,6 +7,7 @@
 #include "models/FrameNode.h"
 #include "models/FrameTreeReader.h"
 #include "models/MeshNode.h"
+#include "models/ModelLoader.h"
 #include "models/ModelSource.h"
 #include "models/TransparentSubsetOrder.h"
 #include "models/TubePackage.h"
@@ -107,13 +108,7 @@ void LoadTube(const std::string& path, gfx::Device* device, LoadedTube& tube) {
     ASSERT_NE(meshSkin, nullptr);
     EXPECT_EQ(meshSkin->BindBoneMatrices(*tube.root), 2u);
 
-    std::vector<MaterialRecord> records(materialCount);
-    const auto* extended = static_cast<const xf::ExtendedMaterial*>(materials->GetBufferPointer());
-    for (uint32_t i = 0; i < materialCount; ++i) {
-        records[i].material = extended[i].material;
-        records[i].textureFileName =
-            extended[i].textureFilename != nullptr ? extended[i].textureFilename : "";
-    }
+    const std::vector<MaterialRecord> records = MaterialRecordsFrom(materials, materialCount);
     materials->Release();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].textureFileName, "tube-d.tga");
