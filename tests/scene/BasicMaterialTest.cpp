@@ -3,6 +3,7 @@
 #include "platform/gfx/Constants.h"
 #include "platform/xfile/Mesh.h"
 #include "scene/BasicMaterial.h"
+#include "scene/FakeTextureLoader.h"
 #include "scene/MaterialVertexElements.h"
 #include "services/device/EffectCache.h"
 #include "services/device/EffectErrorBox.h"
@@ -26,26 +27,7 @@ using namespace platform;
 using namespace platform::gfx;
 namespace xf = platform::xfile;
 
-// Hands out a fresh 4 x 4 texture for every name it has and records what was asked.
-class FakeLoader : public TextureLoader {
-public:
-    explicit FakeLoader(std::set<std::string> available) : available_(std::move(available)) {}
-
-    TextureHolder Load(const char* name, Device* device) override {
-        requests.push_back(name);
-        if (available_.count(name) == 0) {
-            return TextureHolder();
-        }
-        platform::gfx::Texture* texture = nullptr;
-        device->CreateTexture(4, 4, 1, 0, FmtA8R8G8B8, PoolManaged, &texture);
-        return TextureHolder(MakeHandle<::Texture>(texture));
-    }
-
-    std::vector<std::string> requests;
-
-private:
-    std::set<std::string> available_;
-};
+using scenetest::FakeLoader;
 
 class BasicMaterialTest : public testing_support::NullDeviceFixture {};
 

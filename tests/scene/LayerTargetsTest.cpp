@@ -1,6 +1,6 @@
 #include "scene/LayerTargets.h"
 
-#include "PostProcessSupport.h"
+#include "scene/PostProcessSupport.h"
 #include "platform/gfx/Constants.h"
 #include "services/device/DeviceListenerRegistry.h"
 #include "support/DeviceFixture.h"
