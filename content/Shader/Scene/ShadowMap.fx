@@ -1,9 +1,10 @@
 // The layered fish's effect. Each pass of "Larers4Bump" (with a normal map) and "AllInOne"
 // draws the whole mesh into one layer, skinned on the shared 20-matrix bone palette (or placed
 // by g_WorldMatrix when g_iNumBones is 0): its lit colour goes to render target 0 and its
-// distance along the view to the R32F render target 1. Pass 0 keeps the nearest surface; every
-// later pass peels: it drops what lies no deeper than the layer before wrote into g_ShadowMap,
-// so the depth test keeps the next surface behind it. The front layer lets a little of what
+// reciprocal distance along the view to the R32F render target 1 (so the cleared 0 reads as
+// infinitely far). Pass 0 keeps the nearest surface; every later pass peels: it drops what lies
+// no deeper than the layer before wrote into g_ShadowMap, so the depth test keeps the next
+// surface behind it, and where the layer before found nothing this one finds nothing either. The front layer lets a little of what
 // lies behind show through where the skin turns away from the eye; deeper layers are dimmer.
 // "RenderFinalBlend" lays the layers front to back over the picture. The same code serves every
 // level: the passes need render-target depth and per-pixel peeling.
@@ -23,7 +24,7 @@ shared float4x4 mWorldMatrixArray[20];
 
 texture diffuseTexture;
 texture normalMap;
-// The depth the layer before wrote (distance along the view, 0 where it drew nothing).
+// The depth the layer before wrote: 1 / distance along the view, 0 where it drew nothing.
 texture g_ShadowMap;
 texture g_Layer1Texture;
 texture g_Layer2Texture;
@@ -157,7 +158,7 @@ technique Larers4Bump {
             layout(location = 0) out vec4 o_color0;
             layout(location = 1) out vec4 o_color1;
             void main() {
-                float depth = 1.0 / gl_FragCoord.w;
+                float nearness = gl_FragCoord.w;
                 vec4 texel = texture(diffuseSampler, v_texcoord0.xy);
                 vec3 nv = normalize(v_texcoord1.xyz);
                 vec3 tv = normalize(v_texcoord2.xyz - nv * dot(v_texcoord2.xyz, nv));
@@ -173,7 +174,7 @@ technique Larers4Bump {
                 vec3 lit = texel.rgb * light;
                 float fog = clamp((v_texcoord0.z - g_vFogDist.x) * g_vFogDist.w, 0.0, 1.0);
                 o_color0 = vec4(mix(lit, g_vFogColor, fog), alpha);
-                o_color1 = vec4(depth, 0.0, 0.0, 1.0);
+                o_color1 = vec4(nearness, 0.0, 0.0, 1.0);
             }
         }
     }
@@ -244,10 +245,10 @@ technique Larers4Bump {
             layout(location = 0) out vec4 o_color0;
             layout(location = 1) out vec4 o_color1;
             void main() {
-                float depth = 1.0 / gl_FragCoord.w;
+                float nearness = gl_FragCoord.w;
                 // Peeled: only what lies behind the layer before.
                 float before = texelFetch(shadowSampler, ivec2(gl_FragCoord.xy), 0).r;
-                if (depth <= before * 1.0002 + 0.002) {
+                if (nearness >= before * 0.9998) {
                     discard;
                 }
                 vec4 texel = texture(diffuseSampler, v_texcoord0.xy);
@@ -264,7 +265,7 @@ technique Larers4Bump {
                 vec3 lit = texel.rgb * light * 0.75;
                 float fog = clamp((v_texcoord0.z - g_vFogDist.x) * g_vFogDist.w, 0.0, 1.0);
                 o_color0 = vec4(mix(lit, g_vFogColor, fog), alpha);
-                o_color1 = vec4(depth, 0.0, 0.0, 1.0);
+                o_color1 = vec4(nearness, 0.0, 0.0, 1.0);
             }
         }
     }
@@ -335,10 +336,10 @@ technique Larers4Bump {
             layout(location = 0) out vec4 o_color0;
             layout(location = 1) out vec4 o_color1;
             void main() {
-                float depth = 1.0 / gl_FragCoord.w;
+                float nearness = gl_FragCoord.w;
                 // Peeled: only what lies behind the layer before.
                 float before = texelFetch(shadowSampler, ivec2(gl_FragCoord.xy), 0).r;
-                if (depth <= before * 1.0002 + 0.002) {
+                if (nearness >= before * 0.9998) {
                     discard;
                 }
                 vec4 texel = texture(diffuseSampler, v_texcoord0.xy);
@@ -355,7 +356,7 @@ technique Larers4Bump {
                 vec3 lit = texel.rgb * light * 0.6;
                 float fog = clamp((v_texcoord0.z - g_vFogDist.x) * g_vFogDist.w, 0.0, 1.0);
                 o_color0 = vec4(mix(lit, g_vFogColor, fog), alpha);
-                o_color1 = vec4(depth, 0.0, 0.0, 1.0);
+                o_color1 = vec4(nearness, 0.0, 0.0, 1.0);
             }
         }
     }
@@ -426,10 +427,10 @@ technique Larers4Bump {
             layout(location = 0) out vec4 o_color0;
             layout(location = 1) out vec4 o_color1;
             void main() {
-                float depth = 1.0 / gl_FragCoord.w;
+                float nearness = gl_FragCoord.w;
                 // Peeled: only what lies behind the layer before.
                 float before = texelFetch(shadowSampler, ivec2(gl_FragCoord.xy), 0).r;
-                if (depth <= before * 1.0002 + 0.002) {
+                if (nearness >= before * 0.9998) {
                     discard;
                 }
                 vec4 texel = texture(diffuseSampler, v_texcoord0.xy);
@@ -446,7 +447,7 @@ technique Larers4Bump {
                 vec3 lit = texel.rgb * light * 0.5;
                 float fog = clamp((v_texcoord0.z - g_vFogDist.x) * g_vFogDist.w, 0.0, 1.0);
                 o_color0 = vec4(mix(lit, g_vFogColor, fog), alpha);
-                o_color1 = vec4(depth, 0.0, 0.0, 1.0);
+                o_color1 = vec4(nearness, 0.0, 0.0, 1.0);
             }
         }
     }
@@ -519,7 +520,7 @@ technique AllInOne {
             layout(location = 0) out vec4 o_color0;
             layout(location = 1) out vec4 o_color1;
             void main() {
-                float depth = 1.0 / gl_FragCoord.w;
+                float nearness = gl_FragCoord.w;
                 vec4 texel = texture(diffuseSampler, v_texcoord0.xy);
                 vec3 nv = normalize(v_texcoord1.xyz);
                 vec3 n = nv;
@@ -532,7 +533,7 @@ technique AllInOne {
                 vec3 lit = texel.rgb * light;
                 float fog = clamp((v_texcoord0.z - g_vFogDist.x) * g_vFogDist.w, 0.0, 1.0);
                 o_color0 = vec4(mix(lit, g_vFogColor, fog), alpha);
-                o_color1 = vec4(depth, 0.0, 0.0, 1.0);
+                o_color1 = vec4(nearness, 0.0, 0.0, 1.0);
             }
         }
     }
@@ -602,10 +603,10 @@ technique AllInOne {
             layout(location = 0) out vec4 o_color0;
             layout(location = 1) out vec4 o_color1;
             void main() {
-                float depth = 1.0 / gl_FragCoord.w;
+                float nearness = gl_FragCoord.w;
                 // Peeled: only what lies behind the layer before.
                 float before = texelFetch(shadowSampler, ivec2(gl_FragCoord.xy), 0).r;
-                if (depth <= before * 1.0002 + 0.002) {
+                if (nearness >= before * 0.9998) {
                     discard;
                 }
                 vec4 texel = texture(diffuseSampler, v_texcoord0.xy);
@@ -619,7 +620,7 @@ technique AllInOne {
                 vec3 lit = texel.rgb * light * 0.75;
                 float fog = clamp((v_texcoord0.z - g_vFogDist.x) * g_vFogDist.w, 0.0, 1.0);
                 o_color0 = vec4(mix(lit, g_vFogColor, fog), alpha);
-                o_color1 = vec4(depth, 0.0, 0.0, 1.0);
+                o_color1 = vec4(nearness, 0.0, 0.0, 1.0);
             }
         }
     }
@@ -689,10 +690,10 @@ technique AllInOne {
             layout(location = 0) out vec4 o_color0;
             layout(location = 1) out vec4 o_color1;
             void main() {
-                float depth = 1.0 / gl_FragCoord.w;
+                float nearness = gl_FragCoord.w;
                 // Peeled: only what lies behind the layer before.
                 float before = texelFetch(shadowSampler, ivec2(gl_FragCoord.xy), 0).r;
-                if (depth <= before * 1.0002 + 0.002) {
+                if (nearness >= before * 0.9998) {
                     discard;
                 }
                 vec4 texel = texture(diffuseSampler, v_texcoord0.xy);
@@ -706,7 +707,7 @@ technique AllInOne {
                 vec3 lit = texel.rgb * light * 0.6;
                 float fog = clamp((v_texcoord0.z - g_vFogDist.x) * g_vFogDist.w, 0.0, 1.0);
                 o_color0 = vec4(mix(lit, g_vFogColor, fog), alpha);
-                o_color1 = vec4(depth, 0.0, 0.0, 1.0);
+                o_color1 = vec4(nearness, 0.0, 0.0, 1.0);
             }
         }
     }
@@ -776,10 +777,10 @@ technique AllInOne {
             layout(location = 0) out vec4 o_color0;
             layout(location = 1) out vec4 o_color1;
             void main() {
-                float depth = 1.0 / gl_FragCoord.w;
+                float nearness = gl_FragCoord.w;
                 // Peeled: only what lies behind the layer before.
                 float before = texelFetch(shadowSampler, ivec2(gl_FragCoord.xy), 0).r;
-                if (depth <= before * 1.0002 + 0.002) {
+                if (nearness >= before * 0.9998) {
                     discard;
                 }
                 vec4 texel = texture(diffuseSampler, v_texcoord0.xy);
@@ -793,7 +794,7 @@ technique AllInOne {
                 vec3 lit = texel.rgb * light * 0.5;
                 float fog = clamp((v_texcoord0.z - g_vFogDist.x) * g_vFogDist.w, 0.0, 1.0);
                 o_color0 = vec4(mix(lit, g_vFogColor, fog), alpha);
-                o_color1 = vec4(depth, 0.0, 0.0, 1.0);
+                o_color1 = vec4(nearness, 0.0, 0.0, 1.0);
             }
         }
     }
