@@ -13,6 +13,7 @@
 #include "platform/xfile/MeshLoader.h"
 #include "platform/xfile/SkinInfo.h"
 #include "scene/BasicMaterial.h"
+#include "scene/LayeredMaterial.h"
 #include "scene/Material.h"
 
 #include <algorithm>
@@ -252,15 +253,17 @@ SharedHandle<FrameNode> BuildMeshSkeleton(MeshNode& node) {
 
 SharedHandle<Material> ChooseFishMaterial(gfx::Device* device, const FishAttributes* attributes) {
     Material* material = nullptr;
-    // The layered, light-map and four-texture materials draw as basic materials until their
-    // own classes are in.
+    // The light-map and four-texture materials draw as basic materials until their own classes
+    // are in.
     switch (ChooseFishMaterialKind(attributes)) {
+    case FishMaterialKind::kLayered:
+        material = new LayeredMaterial();
+        break;
     case FishMaterialKind::kBasic:
     case FishMaterialKind::kMultiTextureQuadLightmap:
     case FishMaterialKind::kMultiTextureLightmap:
     case FishMaterialKind::kQuadLightmap:
     case FishMaterialKind::kLightmap:
-    case FishMaterialKind::kLayered:
         material = new BasicMaterial();
         break;
     }

@@ -3,10 +3,13 @@
 #include "models/ModelLoader.h"
 
 #include "ModelPackages.h"
+#include "models/FishMaterialChoice.h"
 #include "models/ModelSource.h"
 #include "models/Swimmer.h"
+#include "platform/files/Files.h"
 #include "platform/xfile/Mesh.h"
 #include "scene/BasicMaterial.h"
+#include "scene/LayeredMaterial.h"
 #include "support/DeviceFixture.h"
 #include "support/TempFolder.h"
 
@@ -397,6 +400,23 @@ TEST_F(ModelLoaderTest, ABasicModelIsOneNodeWithABasicMaterial) {
 
 // Every creature package of the generated installation loads whole; the hand loads as a basic
 // model.
+TEST_F(ModelLoaderTest, TheLayeredFlagGivesTheLayeredMaterial) {
+    FishAttributes attributes;
+    attributes.SetByte(fish_material::kLayeredFlag, 1);
+    SharedHandle<Material> material = ChooseFishMaterial(device_, &attributes);
+    ASSERT_TRUE(material);
+    EXPECT_NE(dynamic_cast<LayeredMaterial*>(material.Get()), nullptr);
+    EXPECT_FALSE(IsBasic(*material));
+
+    // The generated layered kind carries the flag.
+    const char* folder = std::getenv("PELAGON_PROGRAM_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    ModelFile source(platform::files::ToWindowsPath(std::string(folder) + "/Fish/KV10002.rsp"));
+    Loaded loaded(source, device_);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_NE(dynamic_cast<LayeredMaterial*>(loaded.nodes[0]->GetMaterial().Get()), nullptr);
+}
+
 TEST_F(ModelLoaderTest, EveryGeneratedCreatureLoads) {
     const char* folder = std::getenv("PELAGON_PROGRAM_FOLDER");
     ASSERT_NE(folder, nullptr);

@@ -1,15 +1,14 @@
 #include "scene/PostProcessSupport.h"
 #include "models/MeshNode.h"
+#include "models/ModelLoader.h"
 #include "models/ModelSource.h"
 #include "platform/fx/Effect.h"
+#include "platform/fx/EffectPool.h"
 #include "platform/gfx/Constants.h"
-#include "platform/xfile/DataBuffer.h"
 #include "platform/xfile/Mesh.h"
-#include "platform/xfile/MeshLoader.h"
 #include "scene/BasicMaterial.h"
 #include "scene/LayeredMaterial.h"
 #include "scene/MaterialVertexElements.h"
-#include "platform/fx/EffectPool.h"
 #include "services/device/DeviceListenerRegistry.h"
 #include "services/device/EffectCache.h"
 #include "services/device/EffectManager.h"
@@ -292,13 +291,14 @@ TEST_F(LayeredMaterialResizeTest, ResizeBetweenFramesKeepsDrawing) {
 
 } // namespace
 
-// The generated layered kind, its mesh at rest, seen from the side 150 units ahead: drawn once
-// through the basic material and once through the layered one.
+// The generated layered kind seen from the side 150 units ahead, at rest: once as the model
+// loader makes it (its attribute flags choose the layered material) and once as a basic model.
 class GeneratedLayeredFishDrawTest : public testing_support::GlDeviceFixture {
 protected:
     static constexpr uint32_t kWidth = 256;
     static constexpr uint32_t kHeight = 128;
     static constexpr uint32_t kWater = 0xFF19398Fu;
+    static constexpr const char* kPackage = "Fish\\KV10002.rsp";
 
     GeneratedLayeredFishDrawTest() : GlDeviceFixture({kWidth, kHeight, true, FmtA8R8G8B8}) {}
 
@@ -312,58 +312,14 @@ protected:
     }
     void TearDown() override {
         node_ = SharedHandle<MeshNode>();
+        sequencer_ = SharedHandle<AnimSequencer>();
         listened_.Stop();
         pool_->Release();
         GlDeviceFixture::TearDown();
     }
 
-    // The kind's mesh in a node drawn by material; its marker subsets are not drawn.
-    void Build(const SharedHandle<::Material>& material) {
-        ModelFile source("Fish\\KV10002.rsp");
-        xf::DataBuffer* adjacency = nullptr;
-        xf::DataBuffer* materials = nullptr;
-        uint32_t count = 0;
-        xf::Mesh* mesh = nullptr;
-        ASSERT_EQ(source.LoadMesh(device_, &adjacency, &materials, &count, &mesh), kOk);
-        std::vector<MaterialRecord> records(count);
-        const auto* extended = static_cast<const xf::ExtendedMaterial*>(
-            materials != nullptr ? materials->GetBufferPointer() : nullptr);
-        MaterialRecord skin;
-        for (uint32_t i = 0; i < count && extended != nullptr; ++i) {
-            records[i].material = extended[i].material;
-            if (extended[i].textureFilename != nullptr) {
-                records[i].textureFileName = extended[i].textureFilename;
-            }
-            if (records[i].textureFileName.find("-d.") != std::string::npos) {
-                skin = records[i];
-            }
-        }
-        ASSERT_FALSE(skin.textureFileName.empty());
-        // Subsets by material, as the model loader sorts them.
-        mesh->OptimizeInplace(xf::MeshOptCompact | xf::MeshOptAttrSort, nullptr, nullptr, nullptr,
-                              nullptr);
-        auto wrapper = MakeHandle<MeshWrapper>();
-        ASSERT_EQ(wrapper->SetMesh(mesh), kOk);
-        for (Unknown* object : {static_cast<Unknown*>(adjacency), static_cast<Unknown*>(materials),
-                                static_cast<Unknown*>(mesh)}) {
-            if (object != nullptr) {
-                object->Release();
-            }
-        }
-        for (MeshSubset& subset : wrapper->Subsets()) {
-            const uint32_t id = subset.range.attribId;
-            subset.draw = id < records.size() && records[id].textureFileName.rfind("0000-", 0) != 0;
-        }
-        material->OnCreateDevice(device_);
-        material->OnResetDevice(device_, &listened_.BackBuffer());
-        ASSERT_NE(source.GetTextureLoader(), nullptr);
-        material->LoadTextures(device_, skin, *source.GetTextureLoader());
-        node_ = MakeHandle<MeshNode>();
-        node_->SetMaterials(records);
-        node_->SetMesh(wrapper);
-        node_->SetMaterial(material);
-        // Centred, turned so its length runs across the screen, 150 units ahead.
-        const BoundingBox& box = wrapper->GetBounds();
+    // The model centred, turned so its length runs across the screen, 150 units ahead.
+    static Matrix4 Placement(const BoundingBox& box) {
         Matrix4 centre;
         centre._41 = -(box.min.x + box.max.x) * 0.5f;
         centre._42 = -(box.min.y + box.max.y) * 0.5f;
@@ -372,7 +328,29 @@ protected:
         turn.RotateY(1.5707963f, false);
         Matrix4 ahead;
         ahead._43 = 150.0f;
-        node_->SetWorldMatrix(centre * turn * ahead);
+        return centre * turn * ahead;
+    }
+
+    // The skinned main node posed at rest under the placement; its own matrix places the screen
+    // bounds.
+    void LoadFish() {
+        ModelFile source(kPackage);
+        SharedHandle<FishAttributes> attributes;
+        std::unique_ptr<Mover> mover;
+        MeshNodeList nodes;
+        ASSERT_TRUE(LoadModelComponents(source, attributes, sequencer_, device_, mover, nodes));
+        node_ = nodes.front();
+        ASSERT_TRUE(node_->Skin());
+        const Matrix4 placement = Placement(*node_->GetBounds());
+        sequencer_->FrameRoot()->UpdateWorldMatrices(placement);
+        node_->SetWorldMatrix(placement);
+    }
+
+    void LoadBasic() {
+        ModelFile source(kPackage);
+        node_ = LoadBasicModel(source, device_);
+        ASSERT_TRUE(node_);
+        node_->SetWorldMatrix(Placement(*node_->GetBounds()));
     }
 
     // A frame of water with the fish (when there is a node) under a perspective view.
@@ -411,6 +389,7 @@ protected:
 
     fx::EffectPool* pool_ = fx::CreateEffectPool();
     scenetest::ListenedDevice listened_;
+    SharedHandle<AnimSequencer> sequencer_;
     SharedHandle<MeshNode> node_;
 };
 
@@ -418,12 +397,14 @@ TEST_F(GeneratedLayeredFishDrawTest, LayeredKindCoversWhereItsBasicDrawingDoesIn
     if (device_ == nullptr) {
         return;
     }
-    Build(MakeHandle<BasicMaterial>());
+    LoadBasic();
     const std::vector<uint32_t> basic = DrawFrame();
     testing_support::SaveScreenshot(basic, kWidth, kHeight, "basic");
-    auto layered = MakeHandle<LayeredMaterial>();
+    LoadFish();
+    auto* layered = dynamic_cast<LayeredMaterial*>(node_->GetMaterial().Get());
+    ASSERT_NE(layered, nullptr) << "the kind's flags choose the layered material";
     ASSERT_NE(layered->Effect(), nullptr);
-    Build(layered);
+    ASSERT_NE(layered->NormalMap().GetResource(), nullptr) << "the -b.dds beside the skin";
     const std::vector<uint32_t> picture = DrawFrame();
     testing_support::SaveScreenshot(picture, kWidth, kHeight, "layered");
 

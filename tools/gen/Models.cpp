@@ -14,8 +14,10 @@
 
 namespace {
 
-// The layered and light-map flags of the kinds stay clear until those materials are built.
-constexpr bool kMaterialPaths = false;
+// The material paths whose flags the kinds carry; each joins once its material is built (the
+// others draw with the basic material until then).
+constexpr tools::creatures::MaterialPathSet kMaterialPaths = {
+    tools::creatures::MaterialPath::kLayered};
 
 struct Made {
     bool ok = false;

@@ -32,12 +32,12 @@ struct Attributes {
     FishAttributes read;
 };
 
-Attributes ReadAttributes(const std::string& stem, bool materialPaths = false) {
+Attributes ReadAttributes(const std::string& stem, MaterialPathSet paths = {}) {
     Attributes a;
     a.kind = FindKind(stem);
     a.mesh = BuildCreatureMesh(a.kind);
     std::string text;
-    EXPECT_TRUE(WriteAttributeText(a.kind, a.mesh, materialPaths, &text));
+    EXPECT_TRUE(WriteAttributeText(a.kind, a.mesh, paths, &text));
     EXPECT_TRUE(a.read.ReadFromMemory(text.data(), text.size())) << text;
     return a;
 }
@@ -147,16 +147,21 @@ TEST(CreatureRecordsTest, MaterialPathFlagsAreSetOnlyWhenAsked) {
                           {"KV10005", 1, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);
-        const Attributes off = ReadAttributes(c.stem, false);
+        const Attributes off = ReadAttributes(c.stem);
         EXPECT_EQ(off.read.GetByte(25), 0);
         EXPECT_EQ(off.read.GetByte(26), 0);
         EXPECT_EQ(off.read.GetByte(29), 0);
-        const Attributes on = ReadAttributes(c.stem, true);
+        const Attributes on = ReadAttributes(c.stem, MaterialPathSet::All());
         EXPECT_EQ(on.read.GetByte(25), c.layered);
         EXPECT_EQ(on.read.GetByte(26), c.lightmap);
         EXPECT_EQ(on.read.GetByte(29), c.quad);
         EXPECT_EQ(on.read.GetByte(31), 0);
     }
+    // A set of one path flags only the kinds of that path.
+    const MaterialPathSet layeredOnly = {MaterialPath::kLayered};
+    EXPECT_EQ(ReadAttributes("KV10002", layeredOnly).read.GetByte(25), 1);
+    EXPECT_EQ(ReadAttributes("KV10005", layeredOnly).read.GetByte(25), 0);
+    EXPECT_EQ(ReadAttributes("KV10003", layeredOnly).read.GetByte(26), 0);
 }
 
 // The bottlenose's sets as written and read back.
@@ -298,8 +303,8 @@ TEST(CreatureRecordsTest, WritingTwiceGivesTheSameBytes) {
     const CreatureMesh mesh = BuildCreatureMesh(kind);
     std::string a;
     std::string b;
-    ASSERT_TRUE(WriteAttributeText(kind, mesh, false, &a));
-    ASSERT_TRUE(WriteAttributeText(kind, BuildCreatureMesh(kind), false, &b));
+    ASSERT_TRUE(WriteAttributeText(kind, mesh, {}, &a));
+    ASSERT_TRUE(WriteAttributeText(kind, BuildCreatureMesh(kind), {}, &b));
     EXPECT_EQ(a, b);
     a.clear();
     b.clear();

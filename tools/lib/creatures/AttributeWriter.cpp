@@ -101,7 +101,8 @@ bool HingePoint(const KindPlan& plan, const std::string& group, Vector3& point) 
 
 } // namespace
 
-ParameterBlock KindParameters(const KindPlan& plan, const CreatureMesh& mesh, bool materialPaths) {
+ParameterBlock KindParameters(const KindPlan& plan, const CreatureMesh& mesh,
+                              MaterialPathSet paths) {
     const AttributePlan& a = plan.attributes;
     ParameterBlock block;
     block.SetFloat(0, a.schoolPower);
@@ -111,7 +112,7 @@ ParameterBlock KindParameters(const KindPlan& plan, const CreatureMesh& mesh, bo
     block.SetFloat(16, a.beatRate);
     block.SetFloat(20, a.elasticity);
     block.SetByte(24, plan.beat == Beat::kVertical ? 1 : 0);
-    if (materialPaths) {
+    if (paths.Contains(plan.material)) {
         const MaterialPath path = plan.material;
         block.SetByte(25, path == MaterialPath::kLayered || path == MaterialPath::kMultiTexture);
         block.SetByte(26, path == MaterialPath::kLightmap || path == MaterialPath::kQuadLightmap ||
@@ -154,13 +155,13 @@ ParameterBlock KindParameters(const KindPlan& plan, const CreatureMesh& mesh, bo
     return block;
 }
 
-bool WriteAttributeText(const KindPlan& plan, const CreatureMesh& mesh, bool materialPaths,
+bool WriteAttributeText(const KindPlan& plan, const CreatureMesh& mesh, MaterialPathSet paths,
                         std::string* text) {
     XWriter writer;
     writer.RegisterTemplates(kAttributeTemplates, kAttributeTemplatesSize);
     writer.Declare({kTemplateFishAtt2, kTemplateSubDeformer, kTemplateHingeControl1,
                     kTemplateBoxWaveControl, kTemplateAnimationControl, kTemplateBStringList});
-    writer.Add(kTemplateFishAtt2, "Attributes", KindParameters(plan, mesh, materialPaths).Values());
+    writer.Add(kTemplateFishAtt2, "Attributes", KindParameters(plan, mesh, paths).Values());
     const AttributePlan& a = plan.attributes;
     for (const char* group : {"per", "pel"}) {
         Vector3 min;

@@ -74,7 +74,7 @@ std::string NativeFolder(const KindPlan& plan) {
     return folder;
 }
 
-bool BuildKindFiles(const KindPlan& plan, bool materialPaths, std::vector<InstalledFile>* files,
+bool BuildKindFiles(const KindPlan& plan, MaterialPathSet paths, std::vector<InstalledFile>* files,
                     std::string* error) {
     const CreatureMesh mesh = BuildCreatureMesh(plan);
     const Skeleton skeleton = BuildSkeleton(plan);
@@ -88,7 +88,7 @@ bool BuildKindFiles(const KindPlan& plan, bool materialPaths, std::vector<Instal
         return false;
     }
     text.clear();
-    if (!WriteAttributeText(plan, mesh, materialPaths, &text) ||
+    if (!WriteAttributeText(plan, mesh, paths, &text) ||
         !AddText(pack, plan.stem + ".att", text, error)) {
         *error = plan.stem + ": the attributes cannot be written";
         return false;

@@ -21,9 +21,9 @@ std::string NativeFolder(const KindPlan& plan);
 // Everything one kind installs: its package ("<stem>.x", "<stem>.att", "<stem>.anim" when it has
 // sets, "<stem>-d.tga", "<stem>-b.dds" and, for the light-map paths, "<stem>-L1.tga" ..
 // "-L3.tga") and, for a catalogued kind, the thumbnail ".bmp", the 92 x 38 framed ".tga" and
-// the name ".txt" beside it. materialPaths sets the material flags of its attribute block. False
-// with the reason when a part cannot be written.
-bool BuildKindFiles(const KindPlan& plan, bool materialPaths, std::vector<InstalledFile>* files,
+// the name ".txt" beside it. Its attribute block carries the material flags of its path when
+// paths holds that path. False with the reason when a part cannot be written.
+bool BuildKindFiles(const KindPlan& plan, MaterialPathSet paths, std::vector<InstalledFile>* files,
                     std::string* error);
 
 // The touch hand's package "media/hand.rsp": "hand.x", "hand.att" (its collision flag set) and

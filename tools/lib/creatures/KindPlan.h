@@ -4,6 +4,7 @@
 #include "services/math/Vector3.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,28 @@ struct FramePlan {
 enum class Beat { kVertical, kSideways, kNone };
 
 enum class MaterialPath { kBasic, kLayered, kLightmap, kQuadLightmap, kMultiTexture };
+
+// The material paths whose attribute flags the generated kinds carry; a kind whose path is not in
+// the set has its material flags clear, so it draws with the basic material.
+class MaterialPathSet {
+public:
+    constexpr MaterialPathSet() = default;
+    constexpr MaterialPathSet(std::initializer_list<MaterialPath> paths) {
+        for (MaterialPath path : paths) {
+            bits_ |= Bit(path);
+        }
+    }
+    static constexpr MaterialPathSet All() {
+        return {MaterialPath::kLayered, MaterialPath::kLightmap, MaterialPath::kQuadLightmap,
+                MaterialPath::kMultiTexture};
+    }
+    constexpr bool Contains(MaterialPath path) const { return (bits_ & Bit(path)) != 0; }
+
+private:
+    static constexpr uint32_t Bit(MaterialPath path) { return 1u << static_cast<uint32_t>(path); }
+
+    uint32_t bits_ = 0;
+};
 
 struct AttributePlan {
     float schoolPower = 1.0f;    // 0
