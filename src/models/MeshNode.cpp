@@ -179,7 +179,10 @@ platform::HResult MeshNode::Draw(gfx::Device* device) {
             if (skin_ && global != nullptr) {
                 SetPalette(*global, static_cast<uint32_t>(index));
             }
-            material_->BeginPass(pass);
+            // A pass the material cannot begin skips the subset; the others still draw.
+            if (platform::Failed(material_->BeginPass(pass))) {
+                continue;
+            }
             wrapper_->DrawSubset(index, device);
             material_->EndPass();
         }

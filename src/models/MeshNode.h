@@ -39,7 +39,9 @@ public:
     // influence count (0 and g_WorldMatrix = the world matrix without a skin), the world
     // transform, then every drawn subset in draw order inside each of the material's passes,
     // a skinned one with its combination's palette (offset x combined per slot) set as all 20
-    // matrices of mWorldMatrixArray. 0 without a material or a wrapper.
+    // matrices of mWorldMatrixArray; a subset whose pass the material cannot begin is skipped.
+    // A material whose Begin fails draws nothing and its error is answered. 0 without a
+    // material or a wrapper.
     platform::HResult Draw(platform::gfx::Device* device) override;
     // The wrapper's box (null without a wrapper).
     const BoundingBox* GetBounds() override;

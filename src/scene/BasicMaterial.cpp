@@ -129,18 +129,15 @@ platform::HResult BasicMaterial::Begin(uint32_t* passes, uint32_t flags) {
 }
 
 platform::HResult BasicMaterial::End() {
-    platform::fx::Effect* effect = effect_.GetEffect();
-    return effect != nullptr ? effect->End() : platform::kFail;
+    return EndEffect(effect_.GetEffect());
 }
 
 platform::HResult BasicMaterial::BeginPass(uint32_t pass) {
-    platform::fx::Effect* effect = effect_.GetEffect();
-    return effect != nullptr ? effect->BeginPass(pass) : platform::kFail;
+    return BeginEffectPass(effect_.GetEffect(), pass);
 }
 
 platform::HResult BasicMaterial::EndPass() {
-    platform::fx::Effect* effect = effect_.GetEffect();
-    return effect != nullptr ? effect->EndPass() : platform::kFail;
+    return EndEffectPass(effect_.GetEffect());
 }
 
 void BasicMaterial::BindDiffuseTexture(gfx::Device* device) {

@@ -1,5 +1,6 @@
 #include "scene/Material.h"
 
+#include "platform/fx/Effect.h"
 #include "platform/gfx/Constants.h"
 #include "platform/gfx/Device.h"
 #include "platform/xfile/Mesh.h"
@@ -52,4 +53,16 @@ platform::HResult AddTangentFrame(xf::Mesh*& mesh) {
     mesh->Release();
     mesh = clone;
     return platform::kOk;
+}
+
+platform::HResult EndEffect(platform::fx::Effect* effect) {
+    return effect != nullptr ? effect->End() : platform::kFail;
+}
+
+platform::HResult BeginEffectPass(platform::fx::Effect* effect, uint32_t pass) {
+    return effect != nullptr ? effect->BeginPass(pass) : platform::kFail;
+}
+
+platform::HResult EndEffectPass(platform::fx::Effect* effect) {
+    return effect != nullptr ? effect->EndPass() : platform::kFail;
 }

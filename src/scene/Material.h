@@ -11,6 +11,9 @@
 namespace platform::xfile {
 class Mesh;
 }
+namespace platform::fx {
+class Effect;
+}
 class TextureLoader;
 class Material;
 class BasicMaterial;
@@ -59,3 +62,9 @@ public:
 // (wrapping) and puts the clone in place of the mesh, whose reference is released. A mesh that
 // has both, or whose clone fails, is left as it was. Always 0.
 platform::HResult AddTangentFrame(platform::xfile::Mesh*& mesh);
+
+// The bodies shared by materials that draw through one effect: its End, BeginPass (pass) and
+// EndPass; kFail without an effect.
+platform::HResult EndEffect(platform::fx::Effect* effect);
+platform::HResult BeginEffectPass(platform::fx::Effect* effect, uint32_t pass);
+platform::HResult EndEffectPass(platform::fx::Effect* effect);

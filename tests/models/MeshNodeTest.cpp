@@ -182,6 +182,47 @@ TEST_F(MeshNodeTest, FixedFunctionDrawsOnlyBasicMaterialsAndSetsTheWorld) {
     EXPECT_EQ(null_->Draws().back().world[13], 7.0f);
 }
 
+// Two passes, of which the second cannot begin; counts the passes begun and ended.
+class SecondPassFails : public Material {
+public:
+    platform::HResult OnCreateDevice(gfx::Device*) override { return kOk; }
+    platform::HResult OnDestroyDevice() override { return kOk; }
+    platform::HResult OnResetDevice(gfx::Device*, const gfx::SurfaceDesc*) override { return kOk; }
+    platform::HResult OnLostDevice() override { return kOk; }
+    Material* Clone() const override { return nullptr; }
+    platform::HResult LoadTextures(gfx::Device*, const MaterialRecord&, TextureLoader&) override {
+        return kOk;
+    }
+    platform::HResult PrepareMesh(xf::Mesh*&) override { return kOk; }
+    platform::HResult Begin(uint32_t* passes, uint32_t) override {
+        *passes = 2;
+        return kOk;
+    }
+    platform::HResult End() override { return kOk; }
+    platform::HResult BeginPass(uint32_t pass) override {
+        return pass == 0 ? (++begun, kOk) : kFail;
+    }
+    platform::HResult EndPass() override {
+        ++ended;
+        return kOk;
+    }
+    int Accept(MaterialVisitor&) override { return 0; }
+
+    int begun = 0;
+    int ended = 0;
+};
+
+TEST_F(MeshNodeTest, SubsetsWhosePassCannotBeginAreSkipped) {
+    SharedHandle<MeshNode> node = NodeOf({TriangleAt(0), TriangleAt(1)}, {Record(1), Record(1)});
+    auto material = MakeHandle<SecondPassFails>();
+    node->SetMaterial(material);
+    const size_t before = null_->Draws().size();
+    EXPECT_EQ(node->Draw(device_), kOk);
+    EXPECT_EQ(null_->Draws().size(), before + 2) << "both subsets in pass 0, none in pass 1";
+    EXPECT_EQ(material->begun, 2);
+    EXPECT_EQ(material->ended, 2) << "no EndPass for a pass that did not begin";
+}
+
 TEST_F(MeshNodeTest, CloneFlagsChooseWhatIsCopied) {
     SharedHandle<MeshNode> node = NodeOf({TriangleAt(0)}, {Record(1)});
     node->SetMaterial(MakeHandle<BasicMaterial>());
