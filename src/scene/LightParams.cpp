@@ -2,6 +2,7 @@
 
 #include "models/FishAttributes.h"
 #include "platform/base/Random.h"
+#include "scene/LayeredMaterial.h"
 #include "services/core/FrameClock.h"
 #include "services/textures/TextureLoader.h"
 
@@ -39,20 +40,10 @@ std::string LightMapName(const std::string& textureName, int i) {
     return textureName.substr(0, at) + "-L" + std::to_string(i) + ".tga";
 }
 
-std::string CutNormalMapName(const std::string& textureName) {
-    const size_t at = textureName.find("-d.");
-    if (at == std::string::npos) {
-        return std::string();
-    }
-    std::string name = textureName;
-    name[at + 1] = 'b';
-    return name.substr(0, name.find('.')) + ".dds";
-}
-
 void LoadDiffuseAndNormalMap(platform::gfx::Device* device, const std::string& textureName,
                              TextureLoader& loader, TextureHolder& diffuse,
                              TextureHolder& normalMap) {
-    const std::string normalName = CutNormalMapName(textureName);
+    const std::string normalName = LayeredMaterial::NormalMapName(textureName);
     diffuse = textureName.empty() ? TextureHolder() : loader.Load(textureName.c_str(), device);
     normalMap = normalName.empty() ? TextureHolder() : loader.Load(normalName.c_str(), device);
 }

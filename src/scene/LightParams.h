@@ -49,13 +49,9 @@ inline constexpr int kLightMapBits[3] = {1, 2, 4};
 // "-L", the digit and ".tga"; empty when the name has no "-d.".
 std::string LightMapName(const std::string& textureName, int i);
 
-// The normal map beside a texture name for the screen-space materials: when the name contains
-// "-d." (case-sensitive), the name with the letter after that dash made "b", cut before the
-// name's first ".", followed by ".dds"; else empty.
-std::string CutNormalMapName(const std::string& textureName);
-
-// The diffuse texture (the record's name) and the normal map by CutNormalMapName; an empty
-// name or a texture the loader cannot give leaves its holder empty.
+// The diffuse texture (the record's name) and the normal map named as the layered material
+// names it (LayeredMaterial::NormalMapName); an empty name or a texture the loader cannot give
+// leaves its holder empty.
 void LoadDiffuseAndNormalMap(platform::gfx::Device* device, const std::string& textureName,
                              TextureLoader& loader, TextureHolder& diffuse,
                              TextureHolder& normalMap);

@@ -4,6 +4,7 @@
 #include "platform/gfx/Constants.h"
 #include "platform/gfx/NullDevice.h"
 #include "scene/FakeTextureLoader.h"
+#include "scene/LayeredMaterial.h"
 #include "scene/LightParams.h"
 #include "scene/LightmapDispatchPass.h"
 #include "scene/LightmapMaterial.h"
@@ -108,7 +109,7 @@ TEST(LightParams, TextureNamesBesideTheDiffuseTexture) {
              Case{"", "", ""},
          }) {
         EXPECT_EQ(LightMapName(c.texture, 2), c.lightMap2) << c.texture;
-        EXPECT_EQ(CutNormalMapName(c.texture), c.normalMap) << c.texture;
+        EXPECT_EQ(LayeredMaterial::NormalMapName(c.texture), c.normalMap) << c.texture;
     }
     EXPECT_EQ(LightMapName("fish-d.tga", 1), "fish-L1.tga");
     EXPECT_EQ(LightMapName("fish-d.tga", 3), "fish-L3.tga");
