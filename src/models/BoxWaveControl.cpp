@@ -37,6 +37,10 @@ int BoxWaveControl::DrawEditor(platform::gfx::Device* device) {
     return editor_.Draw(device);
 }
 
+bool BoxWaveControl::HandleEditorMouse(const EditorMouseEvent& event) {
+    return editor_.HandleMouse(event);
+}
+
 void BoxWaveControl::Scale(float factor) {
     record_.fMainLength *= factor;
     record_.fWaveSize *= factor;

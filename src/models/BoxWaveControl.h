@@ -43,6 +43,8 @@ public:
     void Scale(float factor) override;
     // Draws the editor's box.
     int DrawEditor(platform::gfx::Device* device) override;
+    // Passes the event to the editor, which reshapes the record as its box is dragged.
+    bool HandleEditorMouse(const EditorMouseEvent& event) override;
     // 60 bytes of a BoxWaveControl object.
     bool Load(XFileData& object) override;
     Record SavedRecord() const override;

@@ -3,10 +3,46 @@
 #include "models/AxisComponent.h"
 #include "models/BoxWaveControl.h"
 #include "platform/gfx/Constants.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/window/VirtualKeys.h"
 #include "services/math/Matrix4.h"
 
 #include <algorithm>
 #include <cstring>
+
+bool BoxWaveEditor::HandleMouse(const EditorMouseEvent& event) {
+    if (event.kind != EditorMouseEvent::kMove) {
+        return BoxManipulator::HandleMouse(event);
+    }
+    if (!IsUsable(event) || !DragKeepingShape(event)) {
+        return false;
+    }
+    RecomputeBoxWave();
+    return true;
+}
+
+bool BoxWaveEditor::DragKeepingShape(const EditorMouseEvent& event) {
+    if (!IsCornerPicked() || !MapMouseDelta(event)) {
+        return false;
+    }
+    const uint32_t axis = static_cast<uint32_t>(SelectedAxis());
+    const Vector3 delta = DragDelta();
+    const int mainBit = AxisBit(static_cast<int>(record_->iMainAxie));
+    const int falloffBit = AxisBit(static_cast<int>(record_->iFalloffAxie));
+    const int waveBit = AxisBit(static_cast<int>(record_->iWaveSizeAxie));
+    if (axis == record_->iMainAxie) {
+        MoveCornersWith(mainBit, delta);
+    } else if (axis == record_->iFalloffAxie) {
+        const bool shift = platform::GetKeyState(platform::kVkShift) < 0;
+        MoveCornersWith(shift ? mainBit : falloffBit, delta);
+    } else if (axis == record_->iWaveSizeAxie) {
+        SpreadCornersWith(falloffBit, waveBit, delta);
+    } else {
+        return false;
+    }
+    FollowHandle();
+    return true;
+}
 
 platform::HResult BoxWaveEditor::Draw(platform::gfx::Device* device) {
     device->SetTransform(platform::gfx::TsWorld, IdentityMatrix()->data());

@@ -13,8 +13,22 @@ public:
     // Bound to a record that outlives the editor (its control's own).
     explicit BoxWaveEditor(BoxWaveRecord* record) : record_(record) {}
 
-    // Sets the identity world transform, then draws the corner box. 0.
+    // Presses and releases as the box editor takes them; a move drags keeping the box a box
+    // wave's (DragKeepingShape) and, when it moved corners, gives the record back
+    // (RecomputeBoxWave).
+    bool HandleMouse(const EditorMouseEvent& event) override;
+    // Sets the identity world transform, then draws the corner box (and the handles of a picked
+    // corner). 0.
     platform::HResult Draw(platform::gfx::Device* device) override;
+
+    // A drag of the picked corner by the record's axes (M, F, W: main, falloff, wave), the
+    // handles following it: along M the picked corner's face across M moves; along F, with Shift
+    // held (the window layer's key state), the corners on the picked corner's side of M move
+    // (shearing the box), without Shift those on its side of F; along W the corners on the picked
+    // corner's side of F move, by +delta on its side of W and by -delta on the other, so the wave
+    // extent there grows or shrinks symmetrically. Whether anything moved (nothing does along an
+    // axis that is none of the record's).
+    bool DragKeepingShape(const EditorMouseEvent& event);
 
     // Copies the record into the bound record when they differ, then sets the corners from it.
     void SetFromBoxWave(const BoxWaveRecord& record);
