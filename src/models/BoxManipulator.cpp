@@ -39,6 +39,7 @@ bool BoxManipulator::HandleMouse(const EditorMouseEvent& event) {
     if (!IsUsable(event)) {
         return false;
     }
+    RememberView(event);
     switch (event.kind) {
     case EditorMouseEvent::kButtonDown:
         return PickCornerOrFace(event);
@@ -64,9 +65,7 @@ platform::HResult BoxManipulator::Draw(gfx::Device* device) {
 }
 
 bool BoxManipulator::PickCornerOrFace(const EditorMouseEvent& event) {
-    camera_ = *event.camera;
-    viewportWidth_ = event.viewportWidth;
-    viewportHeight_ = event.viewportHeight;
+    RememberView(event);
     if (picked_ && HitTestHandles(event)) {
         return true;
     }
@@ -205,6 +204,12 @@ void BoxManipulator::SetFromBoxWave(const BoxWaveRecord& record) {
 
 bool BoxManipulator::IsUsable(const EditorMouseEvent& event) {
     return event.camera != nullptr && event.viewportWidth > 0 && event.viewportHeight > 0;
+}
+
+void BoxManipulator::RememberView(const EditorMouseEvent& event) {
+    camera_ = *event.camera;
+    viewportWidth_ = event.viewportWidth;
+    viewportHeight_ = event.viewportHeight;
 }
 
 bool BoxManipulator::EndDrag() {

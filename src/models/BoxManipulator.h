@@ -123,6 +123,8 @@ public:
 protected:
     // Whether an event can be handled: it has a camera and a viewport of some size.
     static bool IsUsable(const EditorMouseEvent& event);
+    // Keeps a copy of a usable event's camera and its viewport size for drawing.
+    void RememberView(const EditorMouseEvent& event);
     // Ends a drag on a picked corner: the axis deselected, the handles inactive. Whether there
     // was a picked corner with an active drag.
     bool EndDrag();

@@ -14,7 +14,11 @@ bool BoxWaveEditor::HandleMouse(const EditorMouseEvent& event) {
     if (event.kind != EditorMouseEvent::kMove) {
         return BoxManipulator::HandleMouse(event);
     }
-    if (!IsUsable(event) || !DragKeepingShape(event)) {
+    if (!IsUsable(event)) {
+        return false;
+    }
+    RememberView(event);
+    if (!DragKeepingShape(event)) {
         return false;
     }
     RecomputeBoxWave();
