@@ -17,6 +17,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/run/bench_MeshNodeBench
 
 #include "BenchDevice.h"
+#include "CreatureFrame.h"
 #include "FrameBench.h"
 #include "models/FrameNode.h"
 #include "models/MeshNode.h"
@@ -145,29 +146,8 @@ void Pose(Scene& scene, float phase, const Matrix4& world) {
     scene.root->UpdateWorldMatrices(world);
 }
 
-// The camera 3.5 lengths back on -z looking at the grid's centre, with a 60-degree view.
 void SetCamera(Scene& scene) {
-    const float l = scene.length;
-    // A left-handed perspective with the eye at (0, 0, -3.5 l): view = translate (0, 0, 3.5 l).
-    Matrix4 view;
-    view._43 = 3.5f * l;
-    Matrix4 projection = Matrix4::Zero();
-    const float yScale = 1.7320508f;
-    const float nearPlane = 0.1f * l;
-    const float farPlane = 20.0f * l;
-    const float depth = farPlane / (farPlane - nearPlane);
-    projection(0, 0) = yScale * kHeight / kWidth;
-    projection(1, 1) = yScale;
-    projection(2, 2) = depth;
-    projection(2, 3) = 1.0f;
-    projection(3, 2) = -nearPlane * depth;
-    const Matrix4 viewProj = view * projection;
-    EffectHandle global("GlobalParameter.fx");
-    if (fx::Effect* shared = global.GetEffect()) {
-        shared->SetMatrix("g_mViewProj", viewProj.m);
-    }
-    scene.device->SetTransform(gfx::TsView, view.m);
-    scene.device->SetTransform(gfx::TsProjection, projection.m);
+    creature_frame::SetCamera(scene.device, scene.length, kWidth, kHeight);
     scene.device->SetRenderState(gfx::RsLighting, 0);
 }
 
@@ -191,34 +171,7 @@ bool DrawFrame(Scene& scene, uint32_t count, float time, double* covered = nullp
     }
     ok = Succeeded(d->EndScene()) && ok;
     if (covered != nullptr) {
-        std::vector<uint32_t> pixels;
-        gfx::Surface* back = nullptr;
-        gfx::Surface* copy = nullptr;
-        gfx::LockedRect locked{};
-        *covered = 0.0;
-        if (Succeeded(d->GetRenderTarget(0, &back)) &&
-            Succeeded(d->CreateOffscreenPlainSurface(kWidth, kHeight, gfx::FmtA8R8G8B8,
-                                                     gfx::PoolSystemMem, &copy)) &&
-            Succeeded(d->GetRenderTargetData(back, copy)) &&
-            Succeeded(copy->LockRect(&locked, nullptr, gfx::LockReadOnly))) {
-            size_t changed = 0;
-            for (uint32_t y = 0; y < kHeight; ++y) {
-                const auto* row =
-                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) +
-                                                      static_cast<size_t>(y) * locked.pitch);
-                for (uint32_t x = 0; x < kWidth; ++x) {
-                    changed += (row[x] | 0xFF000000u) != kClearColor;
-                }
-            }
-            copy->UnlockRect();
-            *covered = static_cast<double>(changed) / (static_cast<double>(kWidth) * kHeight);
-        }
-        if (copy != nullptr) {
-            copy->Release();
-        }
-        if (back != nullptr) {
-            back->Release();
-        }
+        *covered = creature_frame::CoveredShare(d, kWidth, kHeight, kClearColor);
     }
     return Succeeded(d->Present(nullptr, nullptr, nullptr, nullptr)) && ok;
 }
