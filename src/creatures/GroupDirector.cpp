@@ -22,11 +22,58 @@ const Matrix4* GroupDirector::GetGroupFrame() const {
     return memberCount > 0 ? &groupFrame : nullptr;
 }
 
+void GroupDirector::AddMember(const WeakHandle<ModelEntity>& member) {
+    const SharedHandle<ModelEntity> entity = member.Lock();
+    if (!entity) {
+        return;
+    }
+    auto uniform = [] { return static_cast<float>(platform::Rand()) / platform::kRandMax; };
+    Vector3 point;
+    const bool placed = stage || memberCount > 0;
+    if (stage) {
+        const float x = uniform() - 0.5f;
+        const float y = uniform() - 0.5f;
+        const float z = uniform() - 0.5f;
+        point = Vector3{x, y, z};
+        TransformPointInPlace(point, *stage);
+    } else if (memberCount > 0) {
+        const float r = 3.0f * entity->body->size;
+        const float x = (2.0f * uniform() - 1.0f) * r;
+        const float y = (2.0f * uniform() - 1.0f) * r;
+        const float z = (2.0f * uniform() - 1.0f) * r;
+        point = groupFrame.GetRow(3) + Vector3{x, y, z};
+    }
+    if (placed) {
+        Matrix4 turned = groupFrame;
+        turned.RotateX((2.0f * uniform() - 1.0f) * 0.31415927f, false);
+        turned.RotateY((2.0f * uniform() - 1.0f) * 1.5707964f, false);
+        turned.SetRow(3, point);
+        entity->SetWorldMatrix(turned);
+    } else {
+        entity->SetWorldMatrix(entity->worldMatrix);
+    }
+    if (stage) {
+        entity->body->SetReferenceFrame(stage.Get());
+    }
+    members.push_back(member);
+    Regroup();
+}
+
 void GroupDirector::SetStage(const Matrix4& newStage) {
     stage = MakeHandle<Matrix4>(newStage);
+    for (const WeakHandle<ModelEntity>& member : members) {
+        if (ModelEntity* entity = member.Get()) {
+            entity->body->SetReferenceFrame(stage.Get());
+        }
+    }
 }
 
 void GroupDirector::ClearStage() {
+    for (const WeakHandle<ModelEntity>& member : members) {
+        if (ModelEntity* entity = member.Get()) {
+            entity->body->RestoreHomeFrame();
+        }
+    }
     stage.Reset();
     hunting = false;
 }

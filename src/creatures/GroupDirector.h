@@ -30,9 +30,14 @@ public:
     const WeakHandle<ModelEntity>& GetPerformer() const { return performer; }
     // The group frame while the last regroup found living members, else null.
     const Matrix4* GetGroupFrame() const;
-    // The stage box the members keep to (a shared copy of the matrix).
+    // Takes a living entity into the group: placed in the stage box when there is one (which it
+    // then keeps to), else near the group's living members (else where it is), turned from the
+    // group's frame by a random pitch within +-pi/10 and yaw within +-pi/2; then a regroup.
+    void AddMember(const WeakHandle<ModelEntity>& entity);
+    // The stage box the members keep to (a shared copy of the matrix): every living member's
+    // body takes it as its reference frame.
     void SetStage(const Matrix4& stage);
-    // No stage; the hunt ends.
+    // No stage, the members return to their nodes' boxes; the hunt ends.
     void ClearStage();
     // A touch performance aimed at the camera's own matrix (not copied): the performer, empty
     // when none was found (the state is then idle).

@@ -1,10 +1,15 @@
 #include "scene/ActorBody.h"
 
+#include "models/FishAttributes.h"
 #include "models/MoverBase.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// The attributes' mouth point, in body sizes.
+constexpr size_t kMouthPointOffset = 92;
 
 uint64_t NextBodySerial() {
     static uint64_t next = 0;
@@ -14,8 +19,10 @@ uint64_t NextBodySerial() {
 } // namespace
 
 ActorBody::ActorBody(Matrix4* worldMatrixOfEntity)
-    : worldMatrix(worldMatrixOfEntity), serial(NextBodySerial()),
-      behaviours(std::make_unique<BehaviourStack>(this)) {
+    : worldMatrix(worldMatrixOfEntity),
+      bodyBox(std::make_unique<BoxShape>(Vector3{0.5f, 0.5f, 0.5f})),
+      bodyShape(std::make_unique<ShapeInstance>(bodyBox.get(), worldMatrixOfEntity)),
+      serial(NextBodySerial()), behaviours(std::make_unique<BehaviourStack>(this)) {
     behaviours->StartWander();
 }
 
@@ -24,6 +31,8 @@ ActorBody::~ActorBody() {
         node->RemoveMember(*this);
     }
     behaviours.reset();
+    bodyShape.reset();
+    bodyBox.reset();
 }
 
 void ActorBody::SetReferenceFrame(const Matrix4* frame) {
@@ -42,6 +51,40 @@ void ActorBody::RestoreHomeFrame() {
     if (node != nullptr) {
         SetReferenceFrame(node->GetMatrix());
     }
+}
+
+void ActorBody::Detach() {
+    node = nullptr;
+    referenceFrame = nullptr;
+}
+
+void ActorBody::SetSizeFromBounds(const FishAttributes* modelAttributes,
+                                  const BoundingBox& bounds) {
+    attributes = modelAttributes;
+    // A model without a mesh keeps the size and box of a new body.
+    if (bounds.IsEmpty()) {
+        return;
+    }
+    size = bounds.max.z - bounds.min.z;
+    // A model of no length would give steering and placement a unit of 0.
+    if (size == 0.0f) {
+        size = 1.0f;
+    }
+    const Vector3 half{std::max(std::fabs(bounds.min.x), std::fabs(bounds.max.x)),
+                       std::max(std::fabs(bounds.min.y), std::fabs(bounds.max.y)),
+                       std::max(std::fabs(bounds.min.z), std::fabs(bounds.max.z))};
+    bodyBox = std::make_unique<BoxShape>(half);
+    bodyShape = std::make_unique<ShapeInstance>(bodyBox.get(), worldMatrix);
+}
+
+Vector3 ActorBody::GetMouthPosition() const {
+    Vector3 mouth;
+    if (attributes != nullptr) {
+        mouth = attributes->GetVector(kMouthPointOffset) * size;
+    }
+    Vector3 placed;
+    TransformPoint(placed, mouth, *worldMatrix);
+    return placed;
 }
 
 MemberMap* ActorBody::GetGroupMembers() const {

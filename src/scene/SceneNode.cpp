@@ -2,7 +2,39 @@
 
 #include "scene/ActorBody.h"
 
-SceneNode::SceneNode(std::string name) : name_(std::move(name)) {}
+namespace {
+
+// The member maps of the name groups by their two-character prefix; made on first use and
+// destroyed at exit (after the handle allocator it depends on was prepared).
+std::map<std::string, SharedHandle<MemberMap>>& NodeGroupRegistry() {
+    CountBlock::PrepareAllocator();
+    static std::map<std::string, SharedHandle<MemberMap>> groups;
+    return groups;
+}
+
+SharedHandle<MemberMap> MemberMapFor(const std::string& name) {
+    if (name.size() < 2 || name[1] != '_') {
+        return MakeHandle<MemberMap>();
+    }
+    SharedHandle<MemberMap>& shared = NodeGroupRegistry()[name.substr(0, 2)];
+    if (!shared) {
+        shared = MakeHandle<MemberMap>();
+    }
+    return shared;
+}
+
+} // namespace
+
+SceneNode::SceneNode(std::string name) : members_(MemberMapFor(name)), name_(std::move(name)) {}
+
+SceneNode::~SceneNode() {
+    for (const auto& entry : *members_) {
+        ActorBody* member = entry.second.Get();
+        if (member != nullptr && member->node == this) {
+            member->Detach();
+        }
+    }
+}
 
 void SceneNode::SetMatrix(const Matrix4& matrix) {
     if (!matrix_) {
@@ -21,6 +53,12 @@ void SceneNode::AddMember(const WeakHandle<ActorBody>& body) {
 
 void SceneNode::RemoveMember(const ActorBody& body) {
     members_->erase(body.serial);
+}
+
+void SceneNode::RemoveAllMembers(const WeakHandle<ActorBody>& body) {
+    if (const ActorBody* member = body.Get()) {
+        members_->erase(member->serial);
+    }
 }
 
 WeakHandle<ActorBody> SceneNode::GetMemberHandle(const ActorBody& body) const {

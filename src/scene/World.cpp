@@ -9,7 +9,9 @@
 #include "platform/base/Random.h"
 #include "platform/gfx/Constants.h"
 #include "platform/window/Window.h"
+#include "models/ModelSource.h"
 #include "scene/Environment.h"
+#include "scene/ModelKind.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneGraph.h"
 #include "scene/ViewRegions.h"
@@ -517,6 +519,31 @@ void World::SetSoundEnabled(bool on) {
     SoundManager::Instance().SetEnabled(on);
 }
 
+HResult World::SetFishCount(const char* name, int wanted) {
+    if (device_ == nullptr || name == nullptr) {
+        return platform::kFail;
+    }
+    const unsigned n = wanted > 0 ? static_cast<unsigned>(wanted) : 0u;
+    const uint32_t kind = GetModelKindId(name);
+    const unsigned count = CountEntitiesOfKind(*sceneGraph_, kind);
+    if (n <= count) {
+        for (unsigned removed = 0; removed < count - n; ++removed) {
+            if (!sceneGraph_->RemoveEntity(GetEntityOfKind(*sceneGraph_, kind, 0))) {
+                break;
+            }
+        }
+        return platform::kOk;
+    }
+    ModelFile source(std::string("fish\\") + name);
+    for (unsigned made = 0; made < n - count; ++made) {
+        const SharedHandle<ModelEntity> entity = sceneGraph_->CreateEntities(source, device_, 1);
+        if (entity) {
+            groupDirector_->AddMember(WeakHandle<ModelEntity>(entity));
+        }
+    }
+    return platform::kOk;
+}
+
 void World::SetBackgroundColor(uint32_t argb) {
     clearColor = argb;
     const uint32_t sum = ((argb >> 16) & 0xFFu) + ((argb >> 8) & 0xFFu) + (argb & 0xFFu);
@@ -568,8 +595,4 @@ void World::EndPerformance() {
 
 void World::RestartFocusTimer() {
     focusTimer.Restart(40.0 + 10.0 * (2.0 * Uniform() - 1.0));
-}
-
-HResult World::SetFishCount(const char* name, int n) {
-    return device_ != nullptr ? platform::kOk : platform::kFail;
 }

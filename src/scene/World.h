@@ -72,8 +72,10 @@ public:
     void SetBackgroundColor(uint32_t argb);
     // Switches the sound effects on or off.
     void SetSoundEnabled(bool on);
-    // The scene holds n creatures of the fish model "fish\\" + name; E_FAIL before a device
-    // exists.
+    // Makes the number of creatures of the fish model "fish\\" + name (a file name such as
+    // "KV10001.rsp") in the scene n: the first ones of its kind are removed, or new ones are
+    // made and join the group (a negative n counts as 0). kFail (nothing changes) while there is no
+    // device; a model that does not load makes no creature, and the result is still kOk.
     platform::HResult SetFishCount(const char* name, int n);
     // The tool bar's shows; each is refused (false) in free-camera mode.
     bool StartTouchEvent();

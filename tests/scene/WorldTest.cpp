@@ -2,8 +2,11 @@
 #include "platform/gfx/Constants.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/Window.h"
+#include "StubModel.h"
 #include "scene/Environment.h"
 #include "scene/ModelEntity.h"
+#include "scene/ModelKind.h"
+#include "scene/SceneGraph.h"
 #include "scene/SceneCamera.h"
 #include "scene/ViewRegions.h"
 #include "scene/WorldFixture.h"
@@ -111,7 +114,7 @@ TEST_F(WorldTest, OneFrameSetsTransformsStatesLightAndFogAndClearsToTheWater) {
     EXPECT_EQ(light.ambient.g, 0.1f);
     EXPECT_EQ(light.range, 1000.0f);
     EXPECT_EQ(light.attenuation0, 1.0f);
-    Material material;
+    platform::gfx::Material material;
     device_->GetMaterial(&material);
     EXPECT_EQ(material.diffuse.a, 1.0f);
     EXPECT_EQ(material.ambient.b, 1.0f);
@@ -304,6 +307,68 @@ TEST_F(WorldTest, AClickOnEmptyWaterGivesTheFocusBackToTheGroup) {
     Send(kWmMouseMove, OrbitCamera::kLeftButton, MakeLParam(170, 120));
     Send(kWmLButtonUp, 0, MakeLParam(170, 120));
     EXPECT_EQ(environment.focusTarget.Get(), creature.Get());
+}
+
+TEST_F(WorldTest, AClickFollowsTheCreatureUnderTheMouseOrANearbyOne) {
+    world().SetFreeCameraMode(true);
+    world().Graph().CachePrototype("fish\\ClickTest.rsp",
+                                   scenetest::StubPrototype(device_, "fish\\ClickTest.rsp"));
+    ASSERT_EQ(world().SetFishCount("ClickTest.rsp", 1), kOk);
+    const SharedHandle<ModelEntity> creature = world().Graph().Entities().front();
+    Environment& environment = world().Surroundings();
+    environment.focusTarget.Reset();
+    // The creature 200 ahead of the camera: its box (2 x 2 x 10) covers the centre of the view.
+    SceneCamera& camera = world().Camera();
+    Matrix4 placed = camera.CameraToWorld();
+    placed.SetRow(3, camera.Eye() + camera.Forward() * 200.0f);
+    creature->SetWorldMatrix(placed);
+    const auto click = [this](int x, int y) {
+        Send(kWmLButtonDown, OrbitCamera::kLeftButton, MakeLParam(x, y));
+        Send(kWmLButtonUp, 0, MakeLParam(x, y));
+    };
+    click(160, 120);
+    EXPECT_EQ(environment.focusTarget.Get(), creature.Get());
+    // Just above it, on water: the first retry, 0.03 below the point, finds it.
+    environment.focusTarget.Reset();
+    placed.SetRow(3, placed.GetRow(3) - camera.Up() * 3.0f);
+    creature->SetWorldMatrix(placed);
+    click(160, 120);
+    EXPECT_EQ(environment.focusTarget.Get(), creature.Get());
+    // Far beside it: the focus goes back to the group.
+    click(20, 20);
+    EXPECT_FALSE(environment.focusTarget.IsLive());
+}
+
+TEST_F(WorldTest, FishCountMakesOrRemovesCreaturesOfTheKind) {
+    const uint32_t kind = GetModelKindId("CountTest");
+    world().Graph().CachePrototype("fish\\CountTest.rsp",
+                                   scenetest::StubPrototype(device_, "fish\\CountTest.rsp"));
+    SceneGraph& graph = world().Graph();
+    ASSERT_EQ(world().SetFishCount("CountTest.rsp", 3), kOk);
+    EXPECT_EQ(CountEntitiesOfKind(graph, kind), 3u);
+    EXPECT_EQ(world().Director().members.size(), 3u);
+    EXPECT_EQ(world().Director().memberCount, 3u);
+    const ModelEntity* third = GetEntityOfKind(graph, kind, 2);
+    // The current count changes nothing.
+    EXPECT_EQ(world().SetFishCount("CountTest.rsp", 3), kOk);
+    EXPECT_EQ(CountEntitiesOfKind(graph, kind), 3u);
+    // Fewer: the first ones of the kind go.
+    EXPECT_EQ(world().SetFishCount("CountTest.rsp", 1), kOk);
+    EXPECT_EQ(CountEntitiesOfKind(graph, kind), 1u);
+    EXPECT_EQ(GetEntityOfKind(graph, kind, 0), third);
+    EXPECT_EQ(world().SetFishCount("CountTest.rsp", 0), kOk);
+    EXPECT_EQ(CountEntitiesOfKind(graph, kind), 0u);
+    EXPECT_TRUE(graph.Entities().empty());
+    Frame(false);
+    EXPECT_EQ(world().Director().memberCount, 0u);
+    // A model that does not load makes nothing, and that is no failure.
+    EXPECT_EQ(world().SetFishCount("NoSuchFish.rsp", 2), kOk);
+    EXPECT_TRUE(graph.Entities().empty());
+    // Without a device nothing changes.
+    world().LoseDeviceObjects();
+    world().DestroyDeviceObjects();
+    EXPECT_EQ(world().SetFishCount("CountTest.rsp", 2), kFail);
+    EXPECT_TRUE(graph.Entities().empty());
 }
 
 // Free camera and the show -------------------------------------------------------------------
