@@ -4,6 +4,7 @@
 #include "models/AnimSequencer.h"
 #include "models/FishAttributes.h"
 #include "models/MeshNode.h"
+#include "models/ModelLoader.h"
 #include "models/ModelSource.h"
 #include "models/Mover.h"
 #include "models/TransparentSubsetOrder.h"
@@ -30,11 +31,6 @@ float Uniform() {
     return static_cast<float>(platform::Rand()) / static_cast<float>(platform::kRandMax);
 }
 
-bool LoadComponents(ModelSource& source, platform::gfx::Device* device,
-                    ModelComponents& components) {
-    return false;
-}
-
 } // namespace
 
 ModelEntity::ModelEntity() : body(MakeHandle<ActorBody>(&worldMatrix)) {}
@@ -44,7 +40,8 @@ ModelEntity::~ModelEntity() = default;
 platform::HResult ModelEntity::Load(ModelSource& source, platform::gfx::Device* device) {
     name = source.GetName();
     ModelComponents components;
-    if (!LoadComponents(source, device, components)) {
+    if (!LoadModelComponents(source, components.attributes, components.sequencer, device,
+                             components.mover, components.meshNodes)) {
         return platform::kFail;
     }
     Assemble(std::move(components));
