@@ -4,9 +4,11 @@
 // frame clock runs on an injected time source that moves 1/60 s a frame, so the scene's pacing
 // never sleeps and the figure is the work of a frame alone. 120 frames warm up first.
 //
-// Argument 0: the scene alone; 1: with about 300 bubbles rising in view.
+// Argument 0: the scene alone; 1: with about 300 bubbles rising in view; 2: with 30 fish of the
+// group (ten each of KV10001, KV10002 and KV10003, added as the start-up fill adds them, before
+// the free camera starts).
 // Counters: mean_ms and p95_ms, the mean and 95th-percentile wall-clock time of a frame;
-// bubbles, the live bubbles at the end.
+// bubbles, the live bubbles at the end; fish, the creatures in the scene.
 //
 // Needs a display; without one it reports the skip. Headless:
 //   cmake --preset run && cmake --build --preset run --target bench_SceneFrame
@@ -18,6 +20,7 @@
 #include "platform/gfx/Direct3D.h"
 #include "scene/BubbleSystem.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneGraph.h"
 #include "scene/World.h"
 #include "services/device/DeviceListenerRegistry.h"
 #include "services/core/FrameClock.h"
@@ -62,7 +65,7 @@ struct SceneFrame {
     SurfaceDesc backBuffer;
     const char* error = nullptr;
 
-    bool Make(World& world) {
+    bool Make(World& world, int fishPerKind) {
         const std::string folder = files::ToWindowsPath(ProgramFolder());
         if (folder.empty() || !files::SetCurrentDirectory(folder)) {
             error = "no installation (set PELAGON_PROGRAM_FOLDER)";
@@ -103,6 +106,12 @@ struct SceneFrame {
             Failed(registry.OnResetDevice(device, &backBuffer))) {
             error = "the registered device objects could not be made";
             return false;
+        }
+        for (const char* kind : {"KV10001.rsp", "KV10002.rsp", "KV10003.rsp"}) {
+            if (fishPerKind > 0 && Failed(world.SetFishCount(kind, fishPerKind))) {
+                error = "the fish could not be added";
+                return false;
+            }
         }
         world.SetFreeCameraMode(true);
         world.groupOnlyFocus = g_userSettings.HasFlags(UserSettings::kGroupFocus, 0);
@@ -168,20 +177,20 @@ private:
     float carry_ = 0.0f;
 };
 
-// Argument 1: with about 300 live bubbles in view.
+// Argument 1: with about 300 live bubbles in view; 2: with 30 fish.
 void BM_SceneFrame(benchmark::State& state) {
     ManualTimeSource clock;
     ScopedTimeSource scope(clock);
     FrameClock::Instance().ReinitialiseForTest();
     World world;
     SceneFrame scene;
-    if (!scene.Make(world)) {
+    if (!scene.Make(world, state.range(0) == 2 ? 10 : 0)) {
         state.SkipWithError(scene.error);
         scene.Release(world);
         return;
     }
     SharedHandle<CameraBubbles> emitter;
-    if (state.range(0) != 0) {
+    if (state.range(0) == 1) {
         emitter = MakeHandle<CameraBubbles>(&world);
         BubbleSystem::Instance().AddEmitter(emitter);
     }
@@ -198,6 +207,7 @@ void BM_SceneFrame(benchmark::State& state) {
         seconds.push_back(took.count());
     }
     const size_t liveBubbles = BubbleSystem::Instance().Pool().Live().size();
+    const size_t fish = world.Graph().Entities().size();
     if (emitter) {
         emitter->Stop();
     }
@@ -213,11 +223,13 @@ void BM_SceneFrame(benchmark::State& state) {
     state.counters["mean_ms"] = mean * 1000.0;
     state.counters["p95_ms"] = seconds[p95] * 1000.0;
     state.counters["bubbles"] = static_cast<double>(liveBubbles);
+    state.counters["fish"] = static_cast<double>(fish);
 }
 
 BENCHMARK(BM_SceneFrame)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "creatures/DolphinEvent.h"
 #include "models/AnimSequencer.h"
+#include "models/DeformerSet.h"
 #include "models/FishAttributes.h"
 #include "models/MeshNode.h"
 #include "models/ModelLoader.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr size_t kTransparentOrderByte = 27;
 constexpr size_t kSpineCentreOffset = 60;
 constexpr size_t kSizeScaleOffset = 76;
+constexpr size_t kMouthPointOffset = 92;
 constexpr size_t kCollisionByte = 140;
 
 constexpr float kPitchRange = 0.31415927f;
@@ -74,6 +76,20 @@ void ModelEntity::Assemble(ModelComponents components) {
         !transparentOrder) {
         transparentOrder = MakeHandle<TransparentSubsetOrder>(*meshNode);
     }
+    deformers = std::make_unique<DeformerSet>();
+    if (attributes) {
+        deformers->Bind(*attributes, components.meshNodes);
+        // The mouth: the mean of the mouth group's marker vertices, in body sizes.
+        const std::vector<Vector3>* mouth = deformers->FindPointSet("mo1");
+        if (mouth != nullptr && !mouth->empty()) {
+            Vector3 sum;
+            for (const Vector3& point : *mouth) {
+                sum += point;
+            }
+            const float share = 1.0f / (static_cast<float>(mouth->size()) * body->size);
+            attributes->SetVector(kMouthPointOffset, sum * share);
+        }
+    }
     if (attributes && meshNode && meshNode->Wrapper() && attributes->GetByte(kCollisionByte) != 0) {
         collisionShape = MakeHandle<MeshCollisionShape>(meshNode->Wrapper()->GetMesh());
     }
@@ -84,6 +100,9 @@ SharedHandle<ModelEntity> ModelEntity::Clone() const {
     clone->name = name;
     if (meshNode) {
         clone->meshNode = meshNode->Clone(MeshNode::kCloneMaterial);
+    }
+    if (deformers) {
+        clone->deformers = std::make_unique<DeformerSet>(*deformers);
     }
     clone->attributes = attributes;
     clone->transparentOrder = transparentOrder;
@@ -125,6 +144,9 @@ void ModelEntity::Update() {
 platform::HResult ModelEntity::Render(platform::gfx::Device* device, const Camera& camera) {
     if (sequencer) {
         sequencer->UpdateAndPose();
+    }
+    if (deformers && meshNode && meshNode->Wrapper()) {
+        deformers->Apply(meshNode->Wrapper()->GetMesh());
     }
     if (transparentOrder) {
         Matrix4 relative = worldMatrix;

@@ -14,6 +14,7 @@
 
 class AnimSequencer;
 class Camera;
+class DeformerSet;
 class DolphinEvent;
 class FishAttributes;
 class MeshCollisionShape;
@@ -51,19 +52,23 @@ public:
     // Takes over loaded components (the drawn mesh node first): the motion set on the
     // sequencer's motion track, the mesh node's box scaled by the attributes' size scale, the
     // body's size and box from the mesh's own (unscaled) bounds, the mover's attributes, the
-    // kind id of the name, the transparent-subset order and the collision shape when the
-    // attributes ask for them. Every component may be missing.
+    // kind id of the name, the transparent-subset order when the attributes ask for it, a
+    // deformer set bound to the attributes and the mesh nodes, the mouth point from the "mo1"
+    // group when there is one, and the collision shape when the attributes ask for it. Every
+    // component may be missing.
     void Assemble(ModelComponents components);
     // A new entity of the same model: a mesh node sharing mesh and skin with its own material
-    // clone, the shared attributes, subset order and collision shape, a copy of the sequencer and
-    // a clone of the mover on its motion track; no event and no node.
+    // clone, a copy of the deformer set (shared groups, own deformers), the shared attributes,
+    // subset order and collision shape, a copy of the sequencer and a clone of the mover on its
+    // motion track; no event and no node.
     SharedHandle<ModelEntity> Clone() const;
 
     // Once a frame: an event that failed or timed out ends, the body's top behaviour steers the
     // mover, the mover moves and writes the world matrix.
     void Update();
-    // Poses the animation, orders the transparent subsets for the camera and draws the mesh
-    // node; then, when a shadow volume is held, the volume with the entity's world matrix. 0.
+    // Poses the animation, lets the deformers move the mesh's fins, orders the transparent
+    // subsets for the camera and draws the mesh node; then, when a shadow volume is held, the
+    // volume with the entity's world matrix. 0.
     platform::HResult Render(platform::gfx::Device* device, const Camera& camera);
     // The mesh node's result (0 without one); both reach the shadow volume when one is held.
     platform::HResult OnResetDevice(platform::gfx::Device* device,
@@ -104,6 +109,7 @@ public:
     SharedHandle<AnimSequencer> sequencer;
     SharedHandle<MeshCollisionShape> collisionShape;
     SharedHandle<MeshNode> meshNode;
+    std::unique_ptr<DeformerSet> deformers;
     SharedHandle<FishAttributes> attributes;
     SharedHandle<TransparentSubsetOrder> transparentOrder;
     SharedHandle<DolphinEvent> event;

@@ -1,4 +1,6 @@
 #include "creatures/GroupDirector.h"
+#include "models/DeformerSet.h"
+#include "models/FishAttributes.h"
 #include "models/MeshNode.h"
 #include "scene/ModelEntity.h"
 #include "scene/ModelKind.h"
@@ -34,7 +36,15 @@ TEST_F(SceneEntityLoadTest, AModelIsLoadedOncePerPathAndClonedAfterwards) {
         EXPECT_EQ(clone->body->size, prototype->body->size);
         EXPECT_EQ(clone->body->kindId, GetModelKindId("KV10001"));
         EXPECT_EQ(clone->body->node, graph.OceanBox().Get());
+        ASSERT_NE(clone->deformers, nullptr);
+        EXPECT_EQ(&clone->deformers->PointSets(), &prototype->deformers->PointSets());
+        EXPECT_EQ(clone->deformers->Deformers().size(), prototype->deformers->Deformers().size());
     }
+    // The fins move by deformers bound to the model; the mouth sits at its marker group, near
+    // the snout at +z.
+    EXPECT_FALSE(prototype->deformers->Deformers().empty());
+    ASSERT_NE(prototype->deformers->FindPointSet("mo1"), nullptr);
+    EXPECT_GT(prototype->attributes->GetVector(92).z, 0.2f);
     // A group creature: 80 to 140 units long, with the collision shape the touch hand follows.
     EXPECT_GE(prototype->body->size, 80.0f);
     EXPECT_LE(prototype->body->size, 140.0f);
