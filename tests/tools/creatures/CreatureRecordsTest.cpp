@@ -90,6 +90,21 @@ TEST(CreatureRecordsTest, AmbientKindsSchoolWithoutCollidingOrHunting) {
         EXPECT_EQ(a.read.GetFloat(124), 0.0f);
         EXPECT_EQ(a.read.GetFloat(116), 0.0f);
         EXPECT_GT(a.read.GetFloat(72), 0.0f) << "they school";
+        // The caudal fin flexes sideways, fully at its trailing edge (the manta has none).
+        const ControlHandle* tail = a.read.FindControl("ta");
+        if (std::string(stem) == "KV20038") {
+            EXPECT_EQ(tail, nullptr);
+            continue;
+        }
+        ASSERT_NE(tail, nullptr);
+        ASSERT_TRUE(*tail);
+        ASSERT_EQ((*tail)->GetDeformerType(), 1);
+        const BoxWaveRecord& flex = static_cast<const BoxWaveControl&>(**tail).Parameters();
+        EXPECT_EQ(flex.iMainAxie, 1u);
+        EXPECT_EQ(flex.iWaveSizeAxie, 0u);
+        EXPECT_EQ(flex.iFalloffAxie, 2u);
+        EXPECT_FLOAT_EQ(flex.fFalloffRatio, -1.0f);
+        EXPECT_NEAR(flex.fWaveSize, 0.02f * a.kind.length, 1e-4f);
     }
     const Attributes feeding = ReadAttributes("KV20006");
     EXPECT_GE(feeding.read.GetFloat(4), 1.0f);

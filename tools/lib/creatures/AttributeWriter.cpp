@@ -64,19 +64,23 @@ XValues HingeValues(float angle, uint32_t axis, float rate, const Vector3& min, 
     return values;
 }
 
-// A BoxWaveControl record (60 bytes) that flexes a horizontal tail up and down, fading in
-// toward its trailing edge.
-XValues FlexValues(float waveSize, float speed, const Vector3& min, const Vector3& max) {
+// A BoxWaveControl record (60 bytes) that flexes a tail fin, fading in toward its trailing
+// edge (the low side of z): a horizontal one up and down (main axis x, across the span, waving
+// along y), a vertical one sideways (main axis y, up the fin, waving along x, the wave running
+// up the fin with fFreq).
+XValues FlexValues(bool sideways, float waveSize, float speed, float freq, const Vector3& min,
+                   const Vector3& max) {
+    const uint32_t main = sideways ? 1 : 0;
     XValues values;
-    values.Float(0.0f);          // fSecondRatio
-    values.Float(-1.0f);         // fFalloffRatio
-    values.Float(max.x - min.x); // fMainLength
-    values.Float(waveSize);      // fWaveSize
-    values.Float(speed);         // fSpeed
-    values.Float(0.0f);          // fFreq
-    values.Dword(0);             // iMainAxie: x, across the span
-    values.Dword(2);             // iFalloffAxie: z
-    values.Dword(1);             // iWaveSizeAxie: y
+    values.Float(0.0f);                                     // fSecondRatio
+    values.Float(-1.0f);                                    // fFalloffRatio
+    values.Float(sideways ? max.y - min.y : max.x - min.x); // fMainLength
+    values.Float(waveSize);                                 // fWaveSize
+    values.Float(speed);                                    // fSpeed
+    values.Float(freq);                                     // fFreq
+    values.Dword(main);                                     // iMainAxie
+    values.Dword(2);                                        // iFalloffAxie: z
+    values.Dword(1 - main);                                 // iWaveSizeAxie
     PutVector(values, min);
     PutVector(values, max);
     return values;
@@ -178,10 +182,13 @@ bool WriteAttributeText(const KindPlan& plan, const CreatureMesh& mesh, Material
     }
     Vector3 min;
     Vector3 max;
-    if (a.tailFlex > 0.0f && GroupBox(mesh, "ta", min, max)) {
+    const float flex = a.tailFlex > 0.0f ? a.tailFlex : a.sideFlex;
+    if (flex > 0.0f && GroupBox(mesh, "ta", min, max)) {
+        const bool sideways = a.tailFlex <= 0.0f;
         writer.Add(kTemplateSubDeformer, "ta")
             .Add(kTemplateBoxWaveControl,
-                 FlexValues(a.tailFlex * plan.length, 6.2831853f * a.beatRate, min, max));
+                 FlexValues(sideways, flex * plan.length, 6.2831853f * a.beatRate,
+                            sideways ? 1.0f : 0.0f, min, max));
     }
     if (a.stiffDorsal) {
         // An empty control: the group gets no deformer at all.

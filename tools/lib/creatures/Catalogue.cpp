@@ -170,6 +170,7 @@ void AmbientFish(KindPlan& k, uint32_t school, float speed) {
     a.finRate = 1.0f;
     a.finAngle = 0.3f;
     a.hingeAxis = 1;
+    a.sideFlex = 0.02f;
 }
 
 // A dolphin's trunk: a beak of the given length set off from the melon, the girth scaled.

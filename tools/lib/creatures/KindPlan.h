@@ -156,8 +156,11 @@ struct AttributePlan {
     float finRate = 0.4f;
     float finAngle = 0.35f;
     int hingeAxis = 2; // 2: about the body's length (flippers), 1: about the vertical (fish)
-    // The tail fin's own wave (cetaceans flex their flukes up and down); 0 leaves the default.
+    // The tail fin's own wave as a fraction of L: cetaceans flex their flukes up and down
+    // (tailFlex), fish their caudal fin sideways (sideFlex); 0 leaves the default, whose wave is
+    // only half the fin's thickness.
     float tailFlex = 0.0f;
+    float sideFlex = 0.0f;
     bool stiffDorsal = false; // a dorsal fin that never waves (cetaceans)
 };
 
