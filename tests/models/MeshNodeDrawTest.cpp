@@ -27,6 +27,7 @@
 #include "services/device/EffectManager.h"
 #include "services/device/ShaderSettings.h"
 #include "support/DeviceFixture.h"
+#include "support/InstalledEffects.h"
 #include "support/Screenshot.h"
 #include "support/TempFolder.h"
 
@@ -48,10 +49,6 @@ using model_test::TubeLayout;
 
 constexpr uint32_t kSize = 128;
 constexpr uint32_t kBackground = 0xFF204060u;
-
-void RecordBox(const std::string& text, const std::string& caption) {
-    ADD_FAILURE() << caption << ": " << text;
-}
 
 struct Levels {
     const char* caps; // as PELAGON_DEVICE_CAPS takes it
@@ -147,32 +144,18 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        startFolder_ = files::CurrentDirectory();
-        files::SetCurrentDirectory(files::ToWindowsPath(std::getenv("PELAGON_PROGRAM_FOLDER")));
         ShaderSettings& settings = ShaderSettings::Instance();
-        settings.folder = ".\\Shader\\";
         settings.LowerLevels(fx::GetPixelShaderProfile(device_),
                              fx::GetVertexShaderProfile(device_));
+        ASSERT_TRUE(effects_.Open(device_));
         ASSERT_EQ(settings.effectLevel, GetParam().effectLevel);
         ASSERT_EQ(settings.skinningLevel, GetParam().skinningLevel);
-        SetEffectErrorBox(RecordBox);
-        EffectCache::Instance().SetPool(pool_);
-        EffectManager::Instance().OnCreateDevice(device_);
         ASSERT_TRUE(folder_.Write("tube.rsp", Bytes(model_test::TubePackage())));
         LoadTube(folder_.File("tube.rsp"), device_, tube_);
     }
     void TearDown() override {
         tube_.node = SharedHandle<MeshNode>();
-        if (device_ != nullptr) {
-            EffectManager::Instance().OnDestroyDevice();
-            EffectCache::Instance().OnDestroyDevice();
-            SetEffectErrorBox(nullptr);
-            ShaderSettings::Instance().folder.clear();
-            ShaderSettings::Instance().effectLevel = 2;
-            ShaderSettings::Instance().skinningLevel = 2;
-            files::SetCurrentDirectory(startFolder_);
-        }
-        pool_->Release();
+        effects_.Close();
         GlDeviceFixture::TearDown();
         unsetenv("PELAGON_DEVICE_CAPS");
     }
@@ -252,8 +235,7 @@ protected:
         testing_support::SaveScreenshot(pixels, kSize, kSize, name);
     }
 
-    std::string startFolder_;
-    fx::EffectPool* pool_ = fx::CreateEffectPool();
+    testing_support::InstalledEffects effects_;
     testing_support::TempFolder folder_;
     LoadedTube tube_;
 };

@@ -11,6 +11,7 @@
 #include "services/device/ShaderSettings.h"
 #include "services/textures/TextureLoader.h"
 #include "support/DeviceFixture.h"
+#include "support/InstalledEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -181,10 +182,6 @@ TEST_F(BasicMaterialTest, PrepareMeshAddsTheMissingTangentFrameOnly) {
     full->Release();
 }
 
-void RecordBox(const std::string& text, const std::string& caption) {
-    ADD_FAILURE() << caption << ": " << text;
-}
-
 // The installation's "BasicHLSL1.fx" on the OpenGL device, at one effect level.
 class BasicEffectDrawTest : public testing_support::GlDeviceFixture,
                             public ::testing::WithParamInterface<int> {
@@ -197,29 +194,15 @@ protected:
         if (device_ == nullptr) {
             return;
         }
-        startFolder_ = files::CurrentDirectory();
-        files::SetCurrentDirectory(files::ToWindowsPath(std::getenv("PELAGON_PROGRAM_FOLDER")));
-        ShaderSettings::Instance().folder = ".\\Shader\\";
         ShaderSettings::Instance().effectLevel = GetParam();
-        SetEffectErrorBox(RecordBox);
-        EffectCache::Instance().SetPool(pool_);
-        EffectManager::Instance().OnCreateDevice(device_);
+        ASSERT_TRUE(effects_.Open(device_));
     }
     void TearDown() override {
-        if (device_ != nullptr) {
-            EffectManager::Instance().OnDestroyDevice();
-            EffectCache::Instance().OnDestroyDevice();
-            SetEffectErrorBox(nullptr);
-            ShaderSettings::Instance().folder.clear();
-            ShaderSettings::Instance().effectLevel = 2;
-            files::SetCurrentDirectory(startFolder_);
-        }
-        pool_->Release();
+        effects_.Close();
         GlDeviceFixture::TearDown();
     }
 
-    std::string startFolder_;
-    fx::EffectPool* pool_ = fx::CreateEffectPool();
+    testing_support::InstalledEffects effects_;
 };
 
 // Positions in clip space (the view-projection stays the identity), a triangle over the
