@@ -1,26 +1,25 @@
-// Every generated kind drawn by the OpenGL device the way a model entity draws it: loaded from
-// its installed package by the model loader (attributes, frame tree, skinned mesh node, material,
-// sequencer, mover or swimmer), its mover's motion on the sequencer's motion track and its
-// deformer set bound; each frame the clock ticks, the mover moves, the sequencer poses the frame
-// tree, the deformers move the fins and the mesh node draws through its material with its bone
-// palette. A camera rides beside the creature. At rest and mid-swim the silhouette must lie in the
-// model's projected box, fill its own outline as a body does, show more than one colour, and move
+// Every generated kind drawn by the OpenGL device as a model entity of the scene: loaded from its
+// installed package (the model loader's attributes, frame tree, skinned mesh node, material,
+// sequencer and mover or swimmer, the deformer set bound) and placed; each frame the clock ticks,
+// the entity updates (its mover swims) and renders (the sequencer poses the frame tree, the
+// deformers move the fins, the mesh node draws through its material with its bone palette). A
+// camera rides beside the creature. At rest and mid-swim the silhouette must lie in the model's
+// projected box, fill its own outline as a body does, show more than one colour, and move
 // between the poses.
 #include "lib/creatures/Catalogue.h"
-#include "models/AnimSequencer.h"
-#include "models/DeformerSet.h"
-#include "models/FishAttributes.h"
-#include "models/ModelLoader.h"
+#include "models/MeshNode.h"
 #include "models/ModelSource.h"
 #include "platform/base/Clock.h"
 #include "platform/fx/Effect.h"
 #include "platform/gfx/Constants.h"
+#include "scene/Camera.h"
+#include "scene/ModelEntity.h"
+#include "scene/PostProcessSupport.h"
 #include "services/core/FrameClock.h"
 #include "services/device/EffectCache.h"
 #include "support/Camera.h"
 #include "support/DeviceFixture.h"
 #include "support/Screenshot.h"
-#include "scene/PostProcessSupport.h"
 #include "tools/CreaturePackages.h"
 
 #include <gtest/gtest.h>
@@ -43,15 +42,6 @@ constexpr uint32_t kHeight = 160;
 constexpr uint32_t kBackground = 0xFF081830u;
 constexpr double kFrameSeconds = 1.0 / 30.0;
 constexpr int kSwimFrames = 12; // mid-swim: 0.4 s after the first frame
-
-// One kind loaded as an entity loads it.
-struct Creature {
-    SharedHandle<FishAttributes> attributes;
-    SharedHandle<AnimSequencer> sequencer;
-    std::unique_ptr<Mover> mover;
-    MeshNodeList nodes;
-    DeformerSet deformers;
-};
 
 class CreatureRenderTest : public testing_support::GlDeviceFixture {
 protected:
@@ -76,35 +66,16 @@ protected:
         GlDeviceFixture::TearDown();
     }
 
-    // ModelEntity's load: the components, the mover's set on the motion track, the deformers;
-    // then the entity's placing.
-    bool Load(const std::string& path, Creature& creature) {
-        ModelFile source(path);
-        if (!LoadModelComponents(source, creature.attributes, creature.sequencer, device_,
-                                 creature.mover, creature.nodes)) {
-            return false;
-        }
-        creature.sequencer->SetMotionSet(creature.mover->GetAnimationSet());
-        if (!creature.deformers.Bind(*creature.attributes, creature.nodes)) {
-            return false;
-        }
-        // Placed at the origin heading +z, as the scene graph places an entity.
-        creature.mover->Place(Matrix4());
-        return true;
-    }
-
-    // One frame: the clock and the mover step; then, as the entity renders, the sequencer poses
-    // the tree, the deformers apply and the main node draws. The camera rides at eyeOffset in the
-    // creature's frame, looking at its origin. Answers the frame, with the pixel box the model's
-    // box projects into.
-    std::vector<uint32_t> Frame(Creature& creature, float length, const Vector3& eyeOffset,
+    // One frame: the clock ticks, the entity updates (its body and mover move it) and renders
+    // (the sequencer poses the tree, the deformers move the fins, the mesh node draws through
+    // its material). The camera rides at eyeOffset in the entity's frame, looking at its origin.
+    // Answers the frame, with the pixel box the model's box projects into.
+    std::vector<uint32_t> Frame(ModelEntity& creature, float length, const Vector3& eyeOffset,
                                 int box[4]) {
         clock_.Advance(kFrameSeconds);
         FrameClock::Instance().Tick(0.0f);
-        creature.mover->Update();
-        creature.sequencer->UpdateAndPose();
-        EXPECT_TRUE(creature.deformers.Apply());
-        const Matrix4& placed = creature.sequencer->FrameRoot()->CombinedMatrix();
+        creature.Update();
+        const Matrix4& placed = creature.worldMatrix;
         Vector3 eye;
         TransformPoint(eye, eyeOffset, placed);
         Vector3 target;
@@ -122,10 +93,12 @@ protected:
         device_->SetRenderState(gfx::RsCullMode, gfx::CullCcw);
         device_->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, kBackground, 1.0f, 0);
         device_->BeginScene();
-        EXPECT_EQ(creature.nodes.front()->Draw(device_), kOk);
+        Camera camera;
+        camera.LookAt(eye, target, Vector3{0.0f, 1.0f, 0.0f});
+        EXPECT_EQ(creature.Render(device_, camera), kOk);
         device_->EndScene();
 
-        const BoundingBox& bounds = *creature.nodes.front()->GetBounds();
+        const BoundingBox& bounds = *creature.GetBounds();
         box[0] = box[1] = INT_MAX;
         box[2] = box[3] = INT_MIN;
         for (int corner = 0; corner < 8; ++corner) {
@@ -190,14 +163,16 @@ TEST_F(CreatureRenderTest, EveryKindAtRestAndMidSwimFillsItsBoxAndMoves) {
     for (const tools::creatures::KindPlan& plan : kinds) {
         SCOPED_TRACE(plan.stem);
         const std::string folder = plan.folder == "Fish" ? "Fish\\" : "fish\\event\\";
-        Creature creature;
-        ASSERT_TRUE(
-            Load(creature_packages::ProgramFolder() + folder + plan.stem + ".rsp", creature));
-        ASSERT_TRUE(creature.nodes.front()->GetMaterial());
-        ASSERT_TRUE(creature.nodes.front()->Skin());
+        ModelEntity creature;
+        ModelFile source(creature_packages::ProgramFolder() + folder + plan.stem + ".rsp");
+        ASSERT_EQ(creature.Load(source, device_), kOk);
+        ASSERT_TRUE(creature.meshNode->GetMaterial());
+        ASSERT_TRUE(creature.meshNode->Skin());
+        // Placed at the origin heading +z, as the scene graph places an entity.
+        creature.SetWorldMatrix(Matrix4());
         // On the creature's right, a little ahead, framing its length or its span; above enough
         // that a sideways beat shows.
-        const BoundingBox& bounds = *creature.nodes.front()->GetBounds();
+        const BoundingBox& bounds = *creature.GetBounds();
         const float size = std::max(plan.length, bounds.max.x - bounds.min.x);
         const bool sideways = plan.beat == tools::creatures::Beat::kSideways;
         const Vector3 eye{0.8f * size, (sideways ? 0.5f : 0.2f) * size, 0.12f * size};
