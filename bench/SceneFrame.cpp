@@ -4,11 +4,14 @@
 // frame clock runs on an injected time source that moves 1/60 s a frame, so the scene's pacing
 // never sleeps and the figure is the work of a frame alone. 120 frames warm up first.
 //
-// Argument 0: the scene alone; 1: with about 300 bubbles rising in view; 2: with 30 fish of the
-// group (ten each of KV10001, KV10002 and KV10003, added as the start-up fill adds them, before
-// the free camera starts).
+// BM_SceneFrame, argument 0: the scene alone; 1: with about 300 bubbles rising in view; 2: with
+// 30 fish of the group (ten each of KV10001, KV10002 and KV10003, added as the start-up fill
+// adds them, before the free camera starts).
+// BM_SceneFrameLayeredFish, argument n: the scene with n layered fish drawn after the world
+// (the generated layered kind "Fish\\KV10002.rsp" as the model loader loads it, at rest, four
+// peeled layers and a composite each), spread over the view 150 to 400 units ahead.
 // Counters: mean_ms and p95_ms, the mean and 95th-percentile wall-clock time of a frame;
-// bubbles, the live bubbles at the end; fish, the creatures in the scene.
+// bubbles, the live bubbles at the end; fish, the creatures in the scene or the layered fish.
 //
 // Needs a display; without one it reports the skip. Headless:
 //   cmake --preset run && cmake --build --preset run --target bench_SceneFrame
@@ -16,9 +19,12 @@
 // (under Xvfb this measures Mesa's software renderer, llvmpipe).
 
 #include "platform/base/Clock.h"
+#include "models/ModelLoader.h"
+#include "models/ModelSource.h"
 #include "platform/files/Files.h"
 #include "platform/gfx/Direct3D.h"
 #include "scene/BubbleSystem.h"
+#include "scene/LayeredMaterial.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneGraph.h"
 #include "scene/World.h"
@@ -31,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <numeric>
 #include <string>
@@ -138,7 +145,9 @@ struct SceneFrame {
         }
     }
 
-    bool Frame(World& world, ManualTimeSource& clock) {
+    // extra draws after the world, inside its scene, when given.
+    bool Frame(World& world, ManualTimeSource& clock,
+               const std::function<bool(Device*)>& extra = nullptr) {
         clock.Advance(kFrameSeconds);
         bool ok = Succeeded(world.UpdateFrame(static_cast<float>(kFrameSeconds)));
         ok = Succeeded(
@@ -146,6 +155,9 @@ struct SceneFrame {
              ok;
         ok = Succeeded(device->BeginScene()) && ok;
         ok = Succeeded(world.RenderFrame(device)) && ok;
+        if (extra) {
+            ok = extra(device) && ok;
+        }
         ok = Succeeded(device->EndScene()) && ok;
         return Succeeded(device->Present(nullptr, nullptr, nullptr, nullptr)) && ok;
     }
@@ -177,6 +189,93 @@ private:
     float carry_ = 0.0f;
 };
 
+// Fish of the generated layered kind as the model loader makes them (their flags choose the
+// layered material), at rest: one node and skeleton drawn at every fish's place in turn.
+class LayeredShoal {
+public:
+    // False when the kind does not load or does not draw with the layered material.
+    bool Make(Device* device, int count) {
+        ModelFile source("Fish\\KV10002.rsp");
+        SharedHandle<FishAttributes> attributes;
+        std::unique_ptr<Mover> mover;
+        MeshNodeList nodes;
+        if (!LoadModelComponents(source, attributes, sequencer_, device, mover, nodes)) {
+            return false;
+        }
+        node_ = nodes.front();
+        const BoundingBox& box = *node_->GetBounds();
+        centre_ = (box.min + box.max) * 0.5f;
+        count_ = count;
+        return dynamic_cast<LayeredMaterial*>(node_->GetMaterial().Get()) != nullptr;
+    }
+
+    // Each fish side-on to the camera on a grid across the view, six to a row, each row 50
+    // units farther back.
+    bool Draw(Device* device, const SceneCamera& camera) {
+        bool ok = true;
+        for (int i = 0; i < count_; ++i) {
+            const float column = static_cast<float>(i % 6) - 2.5f;
+            const float row = static_cast<float>(i / 6);
+            const float ahead = 150.0f + 50.0f * row;
+            const Vector3 at = camera.Eye() + camera.Forward() * ahead +
+                               camera.Right() * (column * ahead * 0.22f) +
+                               camera.Up() * ((row - 2.0f) * ahead * 0.08f);
+            // Model space: length along z, y up. The fish swims along the camera's right, its
+            // side towards the camera.
+            const Vector3 side = camera.Forward() * -1.0f;
+            Matrix4 placement;
+            placement.SetRow(0, side);
+            placement.SetRow(1, camera.Up());
+            placement.SetRow(2, camera.Right());
+            placement.SetRow(
+                3, at - (side * centre_.x + camera.Up() * centre_.y + camera.Right() * centre_.z));
+            sequencer_->FrameRoot()->UpdateWorldMatrices(placement);
+            node_->SetWorldMatrix(placement);
+            ok = Succeeded(node_->Draw(device)) && ok;
+        }
+        return ok;
+    }
+
+    void Release() {
+        node_ = SharedHandle<MeshNode>();
+        sequencer_ = SharedHandle<AnimSequencer>();
+    }
+
+private:
+    SharedHandle<AnimSequencer> sequencer_;
+    SharedHandle<MeshNode> node_;
+    Vector3 centre_;
+    int count_ = 0;
+};
+
+// Warms the scene up, then times one frame per iteration; false when a frame failed. The
+// frame times (seconds) go into seconds.
+bool TimeFrames(benchmark::State& state, SceneFrame& scene, World& world, ManualTimeSource& clock,
+                std::vector<double>& seconds, const std::function<bool(Device*)>& extra = nullptr) {
+    bool ok = true;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        ok = scene.Frame(world, clock, extra) && ok;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ok = scene.Frame(world, clock, extra) && ok;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        seconds.push_back(took.count());
+    }
+    return ok;
+}
+
+// The mean_ms and p95_ms counters of the frame times.
+void ReportFrameTimes(benchmark::State& state, std::vector<double> seconds) {
+    std::sort(seconds.begin(), seconds.end());
+    const double mean =
+        std::accumulate(seconds.begin(), seconds.end(), 0.0) / static_cast<double>(seconds.size());
+    const size_t p95 = std::min(seconds.size() - 1, (seconds.size() * 95) / 100);
+    state.counters["mean_ms"] = mean * 1000.0;
+    state.counters["p95_ms"] = seconds[p95] * 1000.0;
+}
+
 // Argument 1: with about 300 live bubbles in view; 2: with 30 fish.
 void BM_SceneFrame(benchmark::State& state) {
     ManualTimeSource clock;
@@ -194,18 +293,8 @@ void BM_SceneFrame(benchmark::State& state) {
         emitter = MakeHandle<CameraBubbles>(&world);
         BubbleSystem::Instance().AddEmitter(emitter);
     }
-    bool ok = true;
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        ok = scene.Frame(world, clock) && ok;
-    }
     std::vector<double> seconds;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        ok = scene.Frame(world, clock) && ok;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        seconds.push_back(took.count());
-    }
+    const bool ok = TimeFrames(state, scene, world, clock, seconds);
     const size_t liveBubbles = BubbleSystem::Instance().Pool().Live().size();
     const size_t fish = world.Graph().Entities().size();
     if (emitter) {
@@ -216,12 +305,7 @@ void BM_SceneFrame(benchmark::State& state) {
         state.SkipWithError("a frame failed");
         return;
     }
-    std::sort(seconds.begin(), seconds.end());
-    const double mean =
-        std::accumulate(seconds.begin(), seconds.end(), 0.0) / static_cast<double>(seconds.size());
-    const size_t p95 = std::min(seconds.size() - 1, (seconds.size() * 95) / 100);
-    state.counters["mean_ms"] = mean * 1000.0;
-    state.counters["p95_ms"] = seconds[p95] * 1000.0;
+    ReportFrameTimes(state, seconds);
     state.counters["bubbles"] = static_cast<double>(liveBubbles);
     state.counters["fish"] = static_cast<double>(fish);
 }
@@ -232,6 +316,46 @@ BENCHMARK(BM_SceneFrame)
     ->Arg(2)
     ->UseManualTime()
     ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// Argument: the number of layered fish.
+void BM_SceneFrameLayeredFish(benchmark::State& state) {
+    ManualTimeSource clock;
+    ScopedTimeSource scope(clock);
+    FrameClock::Instance().ReinitialiseForTest();
+    World world;
+    SceneFrame scene;
+    LayeredShoal shoal;
+    if (!scene.Make(world, 0)) {
+        state.SkipWithError(scene.error);
+        scene.Release(world);
+        return;
+    }
+    if (!shoal.Make(scene.device, static_cast<int>(state.range(0)))) {
+        shoal.Release();
+        scene.Release(world);
+        state.SkipWithError("the layered kind did not load with the layered material");
+        return;
+    }
+    const auto fish = [&](Device* device) { return shoal.Draw(device, world.Camera()); };
+    std::vector<double> seconds;
+    const bool ok = TimeFrames(state, scene, world, clock, seconds, fish);
+    shoal.Release();
+    scene.Release(world);
+    if (!ok) {
+        state.SkipWithError("a frame failed");
+        return;
+    }
+    ReportFrameTimes(state, seconds);
+    state.counters["fish"] = static_cast<double>(state.range(0));
+}
+
+BENCHMARK(BM_SceneFrameLayeredFish)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(30)
+    ->UseManualTime()
+    ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
