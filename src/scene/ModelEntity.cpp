@@ -154,10 +154,10 @@ platform::HResult ModelEntity::Render(platform::gfx::Device* device, const Camer
         transparentOrder->Sort(relative);
     }
     if (meshNode) {
-        // A skinned node is placed by its bones; a rigid one by the entity's matrix.
-        if (!meshNode->Skin()) {
-            meshNode->SetWorldMatrix(worldMatrix);
-        }
+        // A rigid node is placed by the entity's matrix. A skinned one is placed by its bones,
+        // and the matrix only places its box, which screen-space materials project to find
+        // the rectangle they draw the fish over.
+        meshNode->SetWorldMatrix(worldMatrix);
         meshNode->Draw(device);
     }
     if (shadowVolume) {

@@ -308,4 +308,17 @@ TEST_F(CreatureSceneDrawTest, ThreeFishShowInTheirBoxesMoveAndAClickFollowsOne) 
     EXPECT_FALSE(environment.focusTarget.Get());
 }
 
+// The group's layered kind draws through the layered material, which lays each fish over its
+// own screen rectangle: each shows whole in its box, wherever the fish is.
+TEST_F(CreatureSceneDrawTest, LayeredFishShowWholeInTheirBoxes) {
+    platform::Srand(5);
+    ASSERT_EQ(world().SetFishCount("KV10002.rsp", 3), kOk);
+    ASSERT_EQ(world().Graph().Entities().size(), 3u);
+    for (int i = 0; i < 30; ++i) {
+        Frame(false);
+    }
+    const Shot shot = Capture("layered");
+    ExpectCreaturesInBoxes(shot, Boxes(), "layered");
+}
+
 } // namespace
