@@ -13,8 +13,11 @@
 #include "platform/xfile/MeshLoader.h"
 #include "platform/xfile/SkinInfo.h"
 #include "scene/BasicMaterial.h"
+#include "scene/LightmapMaterial.h"
 #include "scene/LayeredMaterial.h"
 #include "scene/Material.h"
+#include "scene/MultiTexture4Material.h"
+#include "scene/QuadLightmapMaterial.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +67,25 @@ SharedHandle<Material> ForDevice(Material* material, gfx::Device* device) {
         handle->OnResetDevice(device, &desc);
     }
     return handle;
+}
+
+// A new light-map material with the attributes' light parameters and the options.
+Material* NewLightmap(const FishAttributes& attributes, bool falloff, bool alphaBlend) {
+    auto* material = new LightmapMaterial();
+    material->falloff = falloff;
+    material->alphaBlend = alphaBlend;
+    material->SetLightParams(attributes);
+    return material;
+}
+
+// A new quad light-map material with the four-map flag, the attributes' light parameters and
+// the alpha-blend option.
+Material* NewQuadLightmap(const FishAttributes& attributes, bool alphaBlend) {
+    auto* material = new QuadLightmapMaterial();
+    material->alphaBlend = alphaBlend;
+    material->fourMaps = true;
+    material->SetLightParams(attributes);
+    return material;
 }
 
 // The first frame, searching the chain that starts at first (each node, then its later
@@ -253,17 +275,26 @@ SharedHandle<FrameNode> BuildMeshSkeleton(MeshNode& node) {
 
 SharedHandle<Material> ChooseFishMaterial(gfx::Device* device, const FishAttributes* attributes) {
     Material* material = nullptr;
-    // The light-map and four-texture materials draw as basic materials until their own classes
-    // are in.
+    // Light-map materials take their light parameters before they are wrapped.
     switch (ChooseFishMaterialKind(attributes)) {
+    case FishMaterialKind::kMultiTextureQuadLightmap:
+        material =
+            new MultiTexture4Material(SharedHandle<Material>(NewQuadLightmap(*attributes, false)));
+        break;
+    case FishMaterialKind::kMultiTextureLightmap:
+        material = new MultiTexture4Material(
+            SharedHandle<Material>(NewLightmap(*attributes, true, false)));
+        break;
+    case FishMaterialKind::kQuadLightmap:
+        material = NewQuadLightmap(*attributes, true);
+        break;
+    case FishMaterialKind::kLightmap:
+        material = NewLightmap(*attributes, false, true);
+        break;
     case FishMaterialKind::kLayered:
         material = new LayeredMaterial();
         break;
     case FishMaterialKind::kBasic:
-    case FishMaterialKind::kMultiTextureQuadLightmap:
-    case FishMaterialKind::kMultiTextureLightmap:
-    case FishMaterialKind::kQuadLightmap:
-    case FishMaterialKind::kLightmap:
         material = new BasicMaterial();
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "models/FishAttributes.h"
 #include "platform/base/Random.h"
+#include "platform/fx/Effect.h"
 #include "scene/LayeredMaterial.h"
 #include "services/core/FrameClock.h"
 #include "services/textures/TextureLoader.h"
@@ -46,6 +47,12 @@ void LoadDiffuseAndNormalMap(platform::gfx::Device* device, const std::string& t
     const std::string normalName = LayeredMaterial::NormalMapName(textureName);
     diffuse = textureName.empty() ? TextureHolder() : loader.Load(textureName.c_str(), device);
     normalMap = normalName.empty() ? TextureHolder() : loader.Load(normalName.c_str(), device);
+}
+
+void ReleaseLightMapTextures(platform::fx::Effect& effect) {
+    for (const char* name : {"lightMap0", "lightMap1", "lightMap2", "lightMap3"}) {
+        effect.SetTexture(name, nullptr);
+    }
 }
 
 double LightClockTime() {

@@ -8,6 +8,9 @@
 
 class FishAttributes;
 class TextureLoader;
+namespace platform::fx {
+class Effect;
+}
 
 // What the light-map materials share: the light pulses of a glowing fish as its attributes
 // give them, the random phases each material starts its pulse and shift at, and the names of
@@ -55,6 +58,10 @@ std::string LightMapName(const std::string& textureName, int i);
 void LoadDiffuseAndNormalMap(platform::gfx::Device* device, const std::string& textureName,
                              TextureLoader& loader, TextureHolder& diffuse,
                              TextureHolder& normalMap);
+
+// Sets "lightMap0" .. "lightMap3" of a "Lightmap.fx" effect to no texture: the effect lets the
+// screen-space targets it drew from go, so none of them outlives a device loss.
+void ReleaseLightMapTextures(platform::fx::Effect& effect);
 
 // The current time of the light pulses: the frame clock's time.
 double LightClockTime();

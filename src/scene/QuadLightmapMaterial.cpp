@@ -215,19 +215,6 @@ void QuadLightmapMaterial::AddLightmapPass() {
         effect->SetTexture("lightMap3", blurred.TargetTexture(1));
         effect->SetTechnique("AddQuadLightmap4");
     }
-    device_->SetFVF(kScreenQuadFvf);
-    uint32_t passes = 0;
-    if (platform::Succeeded(effect->Begin(&passes, 0))) {
-        for (uint32_t pass = 0; pass < passes; ++pass) {
-            if (platform::Succeeded(effect->BeginPass(pass))) {
-                quad.Draw(device_);
-                effect->EndPass();
-            }
-        }
-        effect->End();
-    }
-    // The effect lets the screen targets go, so they never outlive a device loss.
-    for (const char* name : {"lightMap0", "lightMap1", "lightMap2", "lightMap3"}) {
-        effect->SetTexture(name, nullptr);
-    }
+    quad.DrawPasses(device_, *effect);
+    ReleaseLightMapTextures(*effect);
 }

@@ -1,5 +1,7 @@
 #include "scene/ScreenQuad.h"
 
+#include "platform/fx/Effect.h"
+
 namespace {
 
 ScreenQuadVertex Corner(float x, float y, float u, float v) {
@@ -63,4 +65,21 @@ void ScreenQuad::ScaleAboutPixelCentres(float k) {
 platform::HResult ScreenQuad::Draw(platform::gfx::Device* device) const {
     return device->DrawPrimitiveUP(platform::gfx::PtTriangleStrip, 2, corners,
                                    sizeof(ScreenQuadVertex));
+}
+
+platform::HResult ScreenQuad::DrawPasses(platform::gfx::Device* device,
+                                         platform::fx::Effect& effect) const {
+    device->SetFVF(kScreenQuadFvf);
+    uint32_t passes = 0;
+    const platform::HResult begun = effect.Begin(&passes, 0);
+    if (platform::Failed(begun)) {
+        return begun;
+    }
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        if (platform::Succeeded(effect.BeginPass(pass))) {
+            Draw(device);
+            effect.EndPass();
+        }
+    }
+    return effect.End();
 }

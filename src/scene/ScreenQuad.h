@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace platform::fx {
+class Effect;
+}
+
 // A pre-transformed quad over a rectangle of the screen or of a render target, drawn as a
 // triangle strip of two triangles from memory. Its corners sit half a pixel before pixel
 // centres, so a quad from (0, 0) to (w, h) covers exactly pixels 0 .. w - 1 and 0 .. h - 1 and
@@ -45,4 +49,8 @@ struct ScreenQuad {
 
     // DrawPrimitiveUP of the strip with a stride of 24; the device's result.
     platform::HResult Draw(platform::gfx::Device* device) const;
+    // The quad drawn in every pass of the effect's current technique, the vertex format set
+    // first; nothing is drawn when the effect's Begin fails (its result), a pass that does not
+    // begin is skipped. The effect is ended.
+    platform::HResult DrawPasses(platform::gfx::Device* device, platform::fx::Effect& effect) const;
 };

@@ -10,6 +10,9 @@
 #include "platform/xfile/Mesh.h"
 #include "scene/BasicMaterial.h"
 #include "scene/LayeredMaterial.h"
+#include "scene/LightmapMaterial.h"
+#include "scene/MultiTexture4Material.h"
+#include "scene/QuadLightmapMaterial.h"
 #include "support/DeviceFixture.h"
 #include "support/TempFolder.h"
 
@@ -415,6 +418,82 @@ TEST_F(ModelLoaderTest, TheLayeredFlagGivesTheLayeredMaterial) {
     Loaded loaded(source, device_);
     ASSERT_TRUE(loaded.ok);
     EXPECT_NE(dynamic_cast<LayeredMaterial*>(loaded.nodes[0]->GetMaterial().Get()), nullptr);
+}
+
+// Tells the material classes apart: 1 basic, 2 four-layer wrapper, 3 quad light map,
+// 4 light map.
+struct MaterialClass : MaterialVisitor {
+    int VisitBasic(BasicMaterial&) override { return 1; }
+    int VisitMultiTexture4(Material&) override { return 2; }
+    int VisitQuadLightmap(Material&) override { return 3; }
+    int VisitLightmap(Material&) override { return 4; }
+};
+
+TEST_F(ModelLoaderTest, LightMapFlagsGiveTheLightMapMaterialsWithTheirOptions) {
+    struct Case {
+        std::initializer_list<size_t> flags;
+        int outer, inner; // classes (inner: the wrapped one)
+        bool alphaBlend, falloff;
+    };
+    const Case cases[] = {
+        {{26}, 4, 0, true, false},
+        {{26, 29}, 3, 0, true, false},
+        {{26, 25}, 2, 4, false, true},
+        {{26, 25, 29}, 2, 3, false, false},
+        {{26, 25, 29, 31}, 1, 0, false, false}, // two-sided fish draw plainly
+    };
+    for (const Case& c : cases) {
+        FishAttributes attributes;
+        for (size_t flag : c.flags) {
+            attributes.SetByte(flag, 1);
+        }
+        attributes.SetFloat(32, 0.75f);
+        attributes.SetFloat(52, 0.125f);
+        SharedHandle<Material> material = ChooseFishMaterial(device_, &attributes);
+        ASSERT_TRUE(material);
+        MaterialClass visitor;
+        ASSERT_EQ(material->Accept(visitor), c.outer) << c.flags.size();
+        Material* lit = material.Get();
+        if (c.inner != 0) {
+            lit = static_cast<MultiTexture4Material&>(*material).Wrapped().Get();
+            ASSERT_EQ(lit->Accept(visitor), c.inner);
+        }
+        if (auto* single = dynamic_cast<LightmapMaterial*>(lit)) {
+            EXPECT_EQ(single->alphaBlend, c.alphaBlend);
+            EXPECT_EQ(single->falloff, c.falloff);
+            EXPECT_EQ(single->GetLightParams().lightValue, 0.75f);
+        }
+        if (auto* quad = dynamic_cast<QuadLightmapMaterial*>(lit)) {
+            EXPECT_EQ(quad->alphaBlend, c.alphaBlend);
+            EXPECT_TRUE(quad->fourMaps);
+            EXPECT_EQ(quad->GetLightParams().lightValue, 0.75f);
+            EXPECT_EQ(quad->Dispatch().shiftRate, 0.125f);
+        }
+    }
+}
+
+TEST_F(ModelLoaderTest, TheGeneratedLightMapKindsCarryTheirFlagsAndLightMaps) {
+    const char* folder = std::getenv("PELAGON_PROGRAM_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    const auto load = [&](const char* stem) {
+        ModelFile source(
+            platform::files::ToWindowsPath(std::string(folder) + "/Fish/" + stem + ".rsp"));
+        Loaded loaded(source, device_);
+        EXPECT_TRUE(loaded.ok) << stem;
+        return loaded.ok ? loaded.nodes[0]->GetMaterial() : SharedHandle<Material>();
+    };
+    SharedHandle<Material> single = load("KV10003");
+    ASSERT_NE(dynamic_cast<LightmapMaterial*>(single.Get()), nullptr);
+    EXPECT_NE(static_cast<LightmapMaterial&>(*single).Flags(), 0) << "its light maps loaded";
+    SharedHandle<Material> quad = load("KV10004");
+    ASSERT_NE(dynamic_cast<QuadLightmapMaterial*>(quad.Get()), nullptr);
+    EXPECT_TRUE(static_cast<QuadLightmapMaterial&>(*quad).Dispatch().Active())
+        << "a quad light-map fish carries at least one light map";
+    SharedHandle<Material> layers = load("KV10005");
+    ASSERT_NE(dynamic_cast<MultiTexture4Material*>(layers.Get()), nullptr);
+    EXPECT_NE(dynamic_cast<LightmapMaterial*>(
+                  static_cast<MultiTexture4Material&>(*layers).Wrapped().Get()),
+              nullptr);
 }
 
 TEST_F(ModelLoaderTest, EveryGeneratedCreatureLoads) {

@@ -1,10 +1,12 @@
 #include "models/MeshNode.h"
 #include "platform/fx/Effect.h"
 #include "platform/gfx/Constants.h"
+#include "scene/LayerTargets.h"
 #include "scene/LightParams.h"
 #include "scene/LightmapMaterial.h"
 #include "scene/LightmapTargets.h"
 #include "scene/MaterialVertexElements.h"
+#include "scene/MultiTexture4Material.h"
 #include "scene/PostProcessSupport.h"
 #include "scene/QuadLightmapMaterial.h"
 #include "services/device/EffectCache.h"
@@ -186,6 +188,7 @@ protected:
         EffectCache::Instance().SetPool(pool_);
         DispatchTargets::Instance();
         BlurredTargets::Instance();
+        LayerTargets::Instance();
         listened_.Start(device_, kSize, kSize);
         Matrix4 viewProj = *::IdentityMatrix();
         viewProj._11 = 0.5f;
@@ -365,6 +368,43 @@ TEST_F(LightmapDrawTest, QuadLightMapGlowReachesBeyondTheFishInsideItsRectangle)
     }
     EXPECT_EQ(outside, 0);
     EXPECT_GT(beside, 30) << "pixels beside the fish lit by its glow";
+}
+
+TEST_F(LightmapDrawTest, LayeredLightMapFishGlowsAtItsHighTimeAndDimsAtItsLowTime) {
+    // As the model loader makes it: falloff on, alpha blending off, inside four layers.
+    auto inner = MakeHandle<LightmapMaterial>();
+    inner->falloff = true;
+    MakeFish(MakeHandle<MultiTexture4Material>(inner));
+    if (HasFatalFailure()) {
+        return;
+    }
+    const Frames frames = DrawPulse(*inner);
+    EXPECT_NE(Pixel(frames.plain, 64, 64), kBackground) << "the layers reach the picture";
+    EXPECT_EQ(Pixel(frames.plain, 64, 30), kBackground);
+    EXPECT_EQ(Pixel(frames.plain, 10, 64), kBackground);
+    const long highGlow = GlowOver(frames.high, frames.plain, true);
+    const long lowGlow = GlowOver(frames.low, frames.plain, true);
+    EXPECT_GT(lowGlow, 0);
+    EXPECT_GT(highGlow, 4 * lowGlow);
+    EXPECT_EQ(GlowOver(frames.high, frames.plain, false), 0);
+}
+
+TEST_F(LightmapDrawTest, LayeredQuadLightMapFishGlowsBeyondItsOutlineAtItsHighTime) {
+    // As the model loader makes it: alpha blending off, four maps, inside four layers.
+    auto inner = MakeHandle<QuadLightmapMaterial>();
+    MakeFish(MakeHandle<MultiTexture4Material>(inner));
+    if (HasFatalFailure()) {
+        return;
+    }
+    const Frames frames = DrawPulse(*inner);
+    EXPECT_NE(Pixel(frames.plain, 64, 64), kBackground);
+    const long highOn = GlowOver(frames.high, frames.plain, true);
+    const long lowOn = GlowOver(frames.low, frames.plain, true);
+    EXPECT_GT(lowOn, 0);
+    EXPECT_GT(highOn, 3 * lowOn);
+    const long highBeside = GlowOver(frames.high, frames.plain, false);
+    EXPECT_GT(highBeside, 500) << "the glow comes through the layers beyond the outline";
+    EXPECT_GT(highBeside, 2 * GlowOver(frames.low, frames.plain, false));
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "scene/LightParams.h"
 #include "scene/LightmapDispatchPass.h"
 #include "scene/LightmapMaterial.h"
+#include "scene/LayerTargets.h"
 #include "scene/LightmapTargets.h"
+#include "scene/MultiTexture4Material.h"
 #include "scene/PostProcessSupport.h"
 #include "scene/QuadLightmapMaterial.h"
 #include "support/DeviceFixture.h"
@@ -122,6 +124,7 @@ protected:
     LightmapNullTest() {
         DispatchTargets::Instance();
         BlurredTargets::Instance();
+        LayerTargets::Instance();
         listened_.Start(device_, 320, 240);
     }
     ~LightmapNullTest() override { listened_.Stop(); }
@@ -450,3 +453,144 @@ TEST(LightmapMaterials, WithoutTheirEffectsBeginFailsWithNoPasses) {
 }
 
 } // namespace
+
+// A wrapped material of n passes that records what it was asked.
+class RecordingMaterial : public ::Material {
+public:
+    explicit RecordingMaterial(uint32_t passes) : passes_(passes) {}
+    HResult OnCreateDevice(Device*) override { return kOk; }
+    HResult OnDestroyDevice() override { return kOk; }
+    HResult OnResetDevice(Device*, const SurfaceDesc*) override {
+        ++resets;
+        return kOk;
+    }
+    HResult OnLostDevice() override { return kOk; }
+    ::Material* Clone() const override { return nullptr; }
+    HResult LoadTextures(Device*, const MaterialRecord&, TextureLoader&) override { return kOk; }
+    HResult PrepareMesh(xfile::Mesh*&) override { return kOk; }
+    HResult Begin(uint32_t* passes, uint32_t) override {
+        ++begins;
+        *passes = passes_;
+        return failBegin ? kFail : kOk;
+    }
+    HResult End() override {
+        ++ends;
+        return kOk;
+    }
+    HResult BeginPass(uint32_t pass) override {
+        innerPasses.push_back(pass);
+        return kOk;
+    }
+    HResult EndPass() override { return kOk; }
+    bool FitToScreenBounds(const BoundingBox&, const Matrix4&) override {
+        ++fits;
+        return true;
+    }
+    int Accept(MaterialVisitor&) override { return 0; }
+
+    int begins = 0, ends = 0, resets = 0, fits = 0;
+    bool failBegin = false;
+    std::vector<uint32_t> innerPasses;
+
+private:
+    uint32_t passes_;
+};
+
+class MultiTextureNullTest : public LightmapNullTest {
+protected:
+    SharedHandle<RecordingMaterial> Wrapped(uint32_t passes) {
+        auto wrapped = MakeHandle<RecordingMaterial>(passes);
+        material_ = MakeHandle<MultiTexture4Material>(wrapped);
+        material_->OnCreateDevice(device_);
+        material_->OnResetDevice(device_, &listened_.BackBuffer());
+        material_->FitToScreenBounds(MiddleBox(), ViewOfTheBox());
+        return wrapped;
+    }
+    static Surface* Layer(int i) { return LayerTargets::Instance().Target(i)->GetSurface(); }
+
+    SharedHandle<MultiTexture4Material> material_;
+};
+
+TEST_F(MultiTextureNullTest, EachLayerDrawsTheWrappedPassesWithItsDepthTestAndCulling) {
+    SharedHandle<RecordingMaterial> wrapped = Wrapped(1);
+    EXPECT_EQ(wrapped->resets, 1);
+    EXPECT_EQ(wrapped->fits, 1) << "the wrapped material is fitted first";
+    Surface* back = BoundTarget(0);
+    uint32_t passes = 0;
+    ASSERT_EQ(material_->Begin(&passes, 0), kOk);
+    EXPECT_EQ(passes, 4u);
+    struct LayerStates {
+        uint32_t zFunc, cull;
+    };
+    const LayerStates layers[4] = {{CmpLessEqual, CullCcw},
+                                   {CmpLessEqual, CullCw},
+                                   {CmpGreaterEqual, CullCcw},
+                                   {CmpGreaterEqual, CullCw}};
+    for (uint32_t pass = 0; pass < 4; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(material_->BeginPass(pass), kOk);
+        EXPECT_EQ(material_->CurrentLayer(), static_cast<int>(pass));
+        EXPECT_EQ(BoundTarget(0), Layer(static_cast<int>(pass)));
+        EXPECT_EQ(RenderState(RsZFunc), layers[pass].zFunc);
+        EXPECT_EQ(RenderState(RsCullMode), layers[pass].cull);
+        EXPECT_EQ(null_->Clears().back().renderTarget, Layer(static_cast<int>(pass)));
+        material_->EndPass();
+    }
+    const size_t before = null_->Draws().size();
+    ASSERT_EQ(material_->End(), kOk);
+    EXPECT_EQ(wrapped->begins, 4);
+    EXPECT_EQ(wrapped->ends, 4);
+    EXPECT_EQ(wrapped->innerPasses, (std::vector<uint32_t>{0, 0, 0, 0}));
+    // The layers blended into the picture over the fish's rectangle, without depth writes.
+    ASSERT_EQ(null_->Draws().size(), before + 1);
+    const RecordedDraw& blend = null_->Draws().back();
+    EXPECT_EQ(blend.renderTargets[0], back);
+    EXPECT_EQ(blend.renderStates[RsZWriteEnable], 0u);
+    EXPECT_EQ(blend.fvf, 0x104u);
+    const std::vector<ScreenQuadVertex> corners = scenetest::QuadCorners(blend.userVertexBytes);
+    ASSERT_EQ(corners.size(), 4u);
+    EXPECT_FLOAT_EQ(corners[0].x, 78.5f); // 320 x 0.25 - 1, half a pixel before
+    EXPECT_FLOAT_EQ(corners[0].u, 79.0f / 320.0f);
+    EXPECT_EQ(BoundTarget(0), back);
+    EXPECT_EQ(RenderState(RsZWriteEnable), 1u);
+    EXPECT_EQ(RenderState(RsZFunc), static_cast<uint32_t>(CmpLessEqual));
+    EXPECT_EQ(RenderState(RsCullMode), static_cast<uint32_t>(CullCcw));
+    fx::Effect* effect = material_->Effect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetCurrentTechnique()->name, "MultiTexture4");
+    for (const char* name : {"lightMap0", "lightMap1", "lightMap2", "lightMap3"}) {
+        EXPECT_EQ(TextureOf(effect, name), nullptr) << name << " is let go after the blend";
+    }
+}
+
+TEST_F(MultiTextureNullTest, PassesMapOntoLayersOfTheWrappedPasses) {
+    SharedHandle<RecordingMaterial> wrapped = Wrapped(2);
+    uint32_t passes = 0;
+    ASSERT_EQ(material_->Begin(&passes, 0), kOk);
+    EXPECT_EQ(passes, 8u);
+    const int layerOf[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+    for (uint32_t pass = 0; pass < 8; ++pass) {
+        material_->BeginPass(pass);
+        EXPECT_EQ(material_->CurrentLayer(), layerOf[pass]) << pass;
+        material_->EndPass();
+    }
+    EXPECT_EQ(RenderState(RsZFunc), static_cast<uint32_t>(CmpGreaterEqual));
+    material_->End();
+    EXPECT_EQ(wrapped->innerPasses, (std::vector<uint32_t>{0, 1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(wrapped->begins, 4);
+}
+
+TEST_F(MultiTextureNullTest, AWrappedBeginThatFailsGivesThePictureBackAtOnce) {
+    SharedHandle<RecordingMaterial> wrapped = Wrapped(1);
+    wrapped->failBegin = true;
+    Surface* back = BoundTarget(0);
+    uint32_t passes = 9;
+    EXPECT_EQ(material_->Begin(&passes, 0), kFail);
+    EXPECT_EQ(passes, 0u);
+    EXPECT_EQ(BoundTarget(0), back);
+    struct Which : MaterialVisitor {
+        int VisitMultiTexture4(::Material&) override { return 4; }
+    } which;
+    EXPECT_EQ(material_->Accept(which), 4);
+    EXPECT_EQ(material_->Clone(), nullptr);
+}

@@ -14,10 +14,9 @@
 
 namespace {
 
-// The material paths whose flags the kinds carry; each joins once its material is built (the
-// others draw with the basic material until then).
-constexpr tools::creatures::MaterialPathSet kMaterialPaths = {
-    tools::creatures::MaterialPath::kLayered};
+// The material paths whose flags the kinds carry: every path, each material being built.
+constexpr tools::creatures::MaterialPathSet kMaterialPaths =
+    tools::creatures::MaterialPathSet::All();
 
 struct Made {
     bool ok = false;
