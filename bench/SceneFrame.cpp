@@ -6,7 +6,9 @@
 //
 // BM_SceneFrame, argument 0: the scene alone; 1: with about 300 bubbles rising in view; 2: with
 // 30 fish of the group (ten each of KV10001, KV10002 and KV10003, added as the start-up fill
-// adds them, before the free camera starts).
+// adds them, before the free camera starts); 3: the default user's scene, the fish of the
+// default slots put into the world as the fish tank puts them at device creation (five group
+// creatures, two of them drawn at random).
 // BM_SceneFrameLayeredFish, argument n: the scene with n layered fish drawn after the world
 // (the generated layered kind "Fish\\KV10002.rsp" as the model loader loads it, at rest, four
 // peeled layers and a composite each), spread over the view 150 to 400 units ahead.
@@ -24,6 +26,7 @@
 #include "platform/files/Files.h"
 #include "platform/gfx/Direct3D.h"
 #include "scene/BubbleSystem.h"
+#include "scene/FishCatalog.h"
 #include "scene/LayeredMaterial.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneGraph.h"
@@ -65,6 +68,28 @@ std::string ProgramFolder() {
     return folder != nullptr ? folder : PELAGON_PROGRAM_FOLDER_DEFAULT;
 }
 
+// The fish catalogue's counts, for this benchmark's own world.
+class CountsIntoWorld : public FishCountTarget {
+public:
+    explicit CountsIntoWorld(World& world) : world_(world) {}
+    HResult SetFishCount(const char* name, int count) override {
+        return world_.SetFishCount(name, count);
+    }
+
+private:
+    World& world_;
+};
+
+// The fish of the default slots, put into the world as the fish tank fills a new one.
+void FillFromDefaultSlots(World& world) {
+    CountsIntoWorld counts(world);
+    FishCatalog catalog;
+    catalog.prefix = "KV";
+    catalog.SetCountTarget(&counts);
+    catalog.Scan();
+    catalog.FillWorldFromSlots();
+}
+
 // The world on its device, set up as the application's device creation leaves it.
 struct SceneFrame {
     Direct3D* d3d = nullptr;
@@ -72,6 +97,7 @@ struct SceneFrame {
     SurfaceDesc backBuffer;
     const char* error = nullptr;
 
+    // fishPerKind < 0: the fish of the default slots.
     bool Make(World& world, int fishPerKind) {
         const std::string folder = files::ToWindowsPath(ProgramFolder());
         if (folder.empty() || !files::SetCurrentDirectory(folder)) {
@@ -113,6 +139,9 @@ struct SceneFrame {
             Failed(registry.OnResetDevice(device, &backBuffer))) {
             error = "the registered device objects could not be made";
             return false;
+        }
+        if (fishPerKind < 0) {
+            FillFromDefaultSlots(world);
         }
         for (const char* kind : {"KV10001.rsp", "KV10002.rsp", "KV10003.rsp"}) {
             if (fishPerKind > 0 && Failed(world.SetFishCount(kind, fishPerKind))) {
@@ -276,14 +305,15 @@ void ReportFrameTimes(benchmark::State& state, std::vector<double> seconds) {
     state.counters["p95_ms"] = seconds[p95] * 1000.0;
 }
 
-// Argument 1: with about 300 live bubbles in view; 2: with 30 fish.
+// Argument 1: with about 300 live bubbles in view; 2: with 30 fish; 3: the default slots' fish.
 void BM_SceneFrame(benchmark::State& state) {
     ManualTimeSource clock;
     ScopedTimeSource scope(clock);
     FrameClock::Instance().ReinitialiseForTest();
     World world;
     SceneFrame scene;
-    if (!scene.Make(world, state.range(0) == 2 ? 10 : 0)) {
+    const int fishPerKind = state.range(0) == 2 ? 10 : (state.range(0) == 3 ? -1 : 0);
+    if (!scene.Make(world, fishPerKind)) {
         state.SkipWithError(scene.error);
         scene.Release(world);
         return;
@@ -314,6 +344,7 @@ BENCHMARK(BM_SceneFrame)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);

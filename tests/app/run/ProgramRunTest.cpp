@@ -1,12 +1,162 @@
 // Runs the screensaver program itself from the generated installation, the way a person or the
 // desktop starts it, on this test's own X server, and watches its window from outside.
 #include "ProgramRunFixture.h"
+#include "support/Screenshot.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
 
 namespace {
 
 using namespace program_run;
 
-class ProgramRunTest : public ProgramRunFixture {};
+class ProgramRunTest : public ProgramRunFixture {
+protected:
+    // Screenshots of a run's first seconds: one a second from its first frame on, all within
+    // 10 s of it.
+    struct FirstSeconds {
+        std::vector<std::vector<uint32_t>> shots;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+
+    // Starts the test mode with the home as it stands and takes the shots from the first frame
+    // that shows the water; each is kept as "<label>-<n>.png". The run is closed with Escape.
+    FirstSeconds WatchFirstSeconds(const std::string& label) {
+        FirstSeconds watched;
+        auto saver = Start({"/t"});
+        const Hwnd window = WaitForWindow(*saver);
+        EXPECT_NE(window, kNoWindow);
+        if (window == kNoWindow) {
+            return watched;
+        }
+        const bool drawn = WaitFor(kStartSeconds, [&] {
+            int32_t width = 0;
+            int32_t height = 0;
+            const bool sized = platform::GetWindowSize(window, width, height) &&
+                               width == watched.width && height == watched.height;
+            watched.width = width;
+            watched.height = height;
+            if (sized && ShowsWater(window, width, height)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return false;
+        });
+        EXPECT_TRUE(drawn) << "no frame showed the water";
+        const auto first = std::chrono::steady_clock::now();
+        for (int i = 0; drawn && i < 9; ++i) {
+            std::this_thread::sleep_until(first + std::chrono::seconds(i));
+            std::vector<uint32_t> pixels;
+            if (!platform::ReadWindowPixels(window, 0, 0, watched.width, watched.height, pixels) ||
+                std::chrono::steady_clock::now() - first > std::chrono::seconds(10)) {
+                break;
+            }
+            testing_support::WritePng(
+                testing_support::ArtifactPath("ProgramRunTest", label + "-" + std::to_string(i)),
+                pixels, static_cast<uint32_t>(watched.width),
+                static_cast<uint32_t>(watched.height));
+            watched.shots.push_back(std::move(pixels));
+        }
+        EXPECT_TRUE(CloseWithEscape(*saver, window));
+        return watched;
+    }
+
+    // Whether one of 16 points spread over the window shows the water colour.
+    static bool ShowsWater(Hwnd window, int32_t width, int32_t height) {
+        for (int32_t y = height / 8; y < height; y += height / 4) {
+            for (int32_t x = width / 8; x < width; x += width / 4) {
+                if (ShowsColour(PixelAt(window, x, y), kClearColour)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Water, lit or fogged, and the surface seen from below: blue leads red and green by 40.
+    static bool SeaColoured(uint32_t p) {
+        const int red = static_cast<int>(p >> 16 & 0xFF);
+        const int green = static_cast<int>(p >> 8 & 0xFF);
+        const int blue = static_cast<int>(p & 0xFF);
+        return blue - std::max(red, green) >= 40;
+    }
+
+    // Colours told apart at 4 bits a channel.
+    static size_t DistinctColours(const std::vector<uint32_t>& pixels) {
+        std::set<uint32_t> seen;
+        for (uint32_t p : pixels) {
+            seen.insert((p >> 4 & 0xF) | (p >> 8 & 0xF0) | (p >> 12 & 0xF00));
+        }
+        return seen.size();
+    }
+
+    // The share of the picture that is not sea-coloured in one of two shots and changed between
+    // them (some channel by more than 24): what moves apart from the water's own light.
+    static double MovingShare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        if (a.empty() || a.size() != b.size()) {
+            return 0.0;
+        }
+        size_t moving = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (SeaColoured(a[i]) && SeaColoured(b[i])) {
+                continue;
+            }
+            for (int shift : {0, 8, 16}) {
+                const int d =
+                    static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF);
+                if (std::abs(d) > 24) {
+                    ++moving;
+                    break;
+                }
+            }
+        }
+        return static_cast<double>(moving) / static_cast<double>(a.size());
+    }
+
+    // What the shots show: the most colours of a shot and the largest moving share between two
+    // shots in a row; each shot's figures go to the text.
+    static void Measure(const FirstSeconds& watched, size_t& colours, double& moving,
+                        std::string& text) {
+        colours = 0;
+        moving = 0.0;
+        for (size_t i = 0; i < watched.shots.size(); ++i) {
+            const size_t c = DistinctColours(watched.shots[i]);
+            const double m = i > 0 ? MovingShare(watched.shots[i - 1], watched.shots[i]) : 0.0;
+            colours = std::max(colours, c);
+            moving = std::max(moving, m);
+            text +=
+                " [" + std::to_string(c) + " colours, " + std::to_string(m * 100.0) + "% moving]";
+        }
+    }
+};
+
+// A new user's first seconds: the default fish swim in the sea, a varied picture (many more
+// colours than the water's) of which a share moves. The same sea without fish shows neither.
+TEST_F(ProgramRunTest, NewUserSeesCreaturesSwimmingInTheSea) {
+    constexpr size_t kVaried = 70;
+    constexpr double kMoving = 0.002;
+    const FirstSeconds fish = WatchFirstSeconds("NewUser");
+    UserSettings empty;
+    empty.SetDefaults();
+    std::fill(std::begin(empty.selectedFish), std::end(empty.selectedFish), 0);
+    WriteUserSet(std::string(reinterpret_cast<const char*>(&empty), sizeof(empty)));
+    const FirstSeconds sea = WatchFirstSeconds("EmptySea");
+
+    size_t colours = 0;
+    double moving = 0.0;
+    std::string shots;
+    Measure(fish, colours, moving, shots);
+    EXPECT_GE(fish.shots.size(), 8u);
+    EXPECT_GT(colours, kVaried) << shots;
+    EXPECT_GT(moving, kMoving) << shots;
+    shots.clear();
+    Measure(sea, colours, moving, shots);
+    EXPECT_GE(sea.shots.size(), 8u);
+    EXPECT_LE(colours, kVaried) << shots;
+    EXPECT_LE(moving, kMoving) << shots;
+}
 
 TEST_F(ProgramRunTest, TestWindowShowsHelpAndStatusRefusesASecondStartAndSavesOnEscape) {
     auto saver = Start({"/t"});
