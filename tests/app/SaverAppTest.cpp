@@ -12,6 +12,7 @@
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"
 #include "scene/Environment.h"
+#include "scene/FishCatalog.h"
 #include "scene/World.h"
 #include "services/settings/UserSettings.h"
 #include "services/storage/ProgramFolders.h"
@@ -252,6 +253,10 @@ TEST_F(SaverAppTest, ConfigurationModeCreatesUpdatesDrawsAndTellsNothingUnderwat
     EXPECT_TRUE(device->Draws().empty()); // F1 draws nothing without the world
     EXPECT_GT(device->CountCalls("Clear"), 0u);
     EXPECT_EQ(g_world.GetDevice(), nullptr);
+    // The fish page finds the installed kinds and the user's filled slots.
+    ASSERT_NE(g_fishCatalog, nullptr);
+    EXPECT_EQ(g_fishCatalog->entries.count, 5);
+    EXPECT_EQ(g_fishCatalog->filledSlots, 5);
     EXPECT_FALSE(g_world.wireframe); // the 'W' never reached the world
     for (const gfx::RecordedCall& call : device->Calls()) {
         // Nor did its frame: no clear to the water colour.
