@@ -105,7 +105,8 @@ platform::HResult MultiTexture4Material::Begin(uint32_t* passes, uint32_t flags)
     if (passes != nullptr) {
         *passes = 0;
     }
-    if (device_ == nullptr) {
+    // Without its effect the layers could never be blended into the picture: nothing draws.
+    if (device_ == nullptr || effect_.GetEffect() == nullptr) {
         return platform::kFail;
     }
     if (savedTarget_ != nullptr) {

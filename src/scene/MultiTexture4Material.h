@@ -36,7 +36,8 @@ public:
     // Render target 0 saved, layer 0 begun (its target bound, the fish's rectangle of it
     // cleared, the wrapped material begun), the depth test LESSEQUAL and culling CCW; four
     // times the wrapped material's passes. The result of layer 0's begin; when it fails (or
-    // layer 0 has no target) render target 0 is given back and there are 0 passes.
+    // layer 0 has no target) render target 0 is given back and there are 0 passes; without
+    // "Lightmap.fx" (or a device) it fails with 0 passes and nothing begins.
     platform::HResult Begin(uint32_t* passes, uint32_t flags) override;
     // Pass p is pass p mod n of the wrapped material's n passes in layer p / n; the first pass
     // of a new layer ends the wrapped material and begins the layer with its states.

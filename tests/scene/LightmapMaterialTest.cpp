@@ -594,3 +594,35 @@ TEST_F(MultiTextureNullTest, AWrappedBeginThatFailsGivesThePictureBackAtOnce) {
     EXPECT_EQ(material_->Accept(which), 4);
     EXPECT_EQ(material_->Clone(), nullptr);
 }
+
+// The null device without the installation's effects: "Lightmap.fx" is not loaded.
+class MultiTextureWithoutEffectTest : public testing_support::NullDeviceFixture {};
+
+TEST_F(MultiTextureWithoutEffectTest, BeginFailsWithNoPassesAndDrawsNoLayer) {
+    SurfaceDesc back;
+    back.width = 320;
+    back.height = 240;
+    back.format = FmtA8R8G8B8;
+    LayerTargets& layers = LayerTargets::Instance();
+    ASSERT_EQ(layers.OnResetDevice(device_, &back), kOk);
+    auto wrapped = MakeHandle<RecordingMaterial>(1);
+    MultiTexture4Material material(wrapped);
+    ASSERT_EQ(material.Effect(), nullptr);
+    material.OnCreateDevice(device_);
+    material.OnResetDevice(device_, &back);
+    Surface* before = nullptr;
+    device_->GetRenderTarget(0, &before);
+    const size_t clears = null_->Clears().size();
+    uint32_t passes = 9;
+    EXPECT_TRUE(Failed(material.Begin(&passes, 0)));
+    EXPECT_EQ(passes, 0u);
+    EXPECT_EQ(wrapped->begins, 0) << "no layer is drawn that could not be blended";
+    EXPECT_EQ(null_->Clears().size(), clears);
+    Surface* after = nullptr;
+    device_->GetRenderTarget(0, &after);
+    EXPECT_EQ(after, before);
+    after->Release();
+    before->Release();
+    material.OnDestroyDevice();
+    layers.OnLostDevice();
+}
