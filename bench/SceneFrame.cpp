@@ -12,8 +12,13 @@
 // BM_SceneFrameLayeredFish, argument n: the scene with n layered fish drawn after the world
 // (the generated layered kind "Fish\\KV10002.rsp" as the model loader loads it, at rest, four
 // peeled layers and a composite each), spread over the view 150 to 400 units ahead.
+// BM_SceneFrameMaterialFish, argument k from 0 to 4: the scene with one fish of the generated
+// kind of one material path drawn after the world, as the layered fish are (0 basic KV10001,
+// 1 layered KV10002, 2 light map KV10003, 3 quad light map KV10004, 4 multi-texture KV10005,
+// the light map in four layers); 5: one fish of each of the five side by side.
 // Counters: mean_ms and p95_ms, the mean and 95th-percentile wall-clock time of a frame;
-// bubbles, the live bubbles at the end; fish, the creatures in the scene or the layered fish.
+// bubbles, the live bubbles at the end; fish, the creatures in the scene or the fish drawn
+// after the world.
 //
 // Needs a display; without one it reports the skip. Headless:
 //   cmake --preset run && cmake --build --preset run --target bench_SceneFrame
@@ -27,7 +32,11 @@
 #include "platform/gfx/Direct3D.h"
 #include "scene/BubbleSystem.h"
 #include "scene/FishCatalog.h"
+#include "scene/BasicMaterial.h"
 #include "scene/LayeredMaterial.h"
+#include "scene/LightmapMaterial.h"
+#include "scene/MultiTexture4Material.h"
+#include "scene/QuadLightmapMaterial.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneGraph.h"
 #include "scene/World.h"
@@ -40,8 +49,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -218,31 +228,40 @@ private:
     float carry_ = 0.0f;
 };
 
-// Fish of the generated layered kind as the model loader makes them (their flags choose the
-// layered material), at rest: one node and skeleton drawn at every fish's place in turn.
-class LayeredShoal {
+// Fish of generated kinds as the model loader makes them (their flags choose their materials),
+// at rest: one node and skeleton per kind, drawn at every fish's place in turn, the kinds taking
+// the places one after another.
+class RestingFish {
 public:
-    // False when the kind does not load or does not draw with the layered material.
-    bool Make(Device* device, int count) {
-        ModelFile source("Fish\\KV10002.rsp");
-        SharedHandle<FishAttributes> attributes;
-        std::unique_ptr<Mover> mover;
-        MeshNodeList nodes;
-        if (!LoadModelComponents(source, attributes, sequencer_, device, mover, nodes)) {
-            return false;
+    // False when a kind does not load.
+    bool Make(Device* device, const std::vector<const char*>& kinds, int count) {
+        for (const char* file : kinds) {
+            ModelFile source(file);
+            SharedHandle<FishAttributes> attributes;
+            std::unique_ptr<Mover> mover;
+            MeshNodeList nodes;
+            Kind kind;
+            if (!LoadModelComponents(source, attributes, kind.sequencer, device, mover, nodes)) {
+                return false;
+            }
+            kind.node = nodes.front();
+            const BoundingBox& box = *kind.node->GetBounds();
+            kind.centre = (box.min + box.max) * 0.5f;
+            kinds_.push_back(kind);
         }
-        node_ = nodes.front();
-        const BoundingBox& box = *node_->GetBounds();
-        centre_ = (box.min + box.max) * 0.5f;
         count_ = count;
-        return dynamic_cast<LayeredMaterial*>(node_->GetMaterial().Get()) != nullptr;
+        return true;
     }
+
+    // The material the meshes of the kind (in the order given to Make) draw with.
+    ::Material* MaterialOf(size_t kind) const { return kinds_[kind].node->GetMaterial().Get(); }
 
     // Each fish side-on to the camera on a grid across the view, six to a row, each row 50
     // units farther back.
     bool Draw(Device* device, const SceneCamera& camera) {
         bool ok = true;
         for (int i = 0; i < count_; ++i) {
+            const Kind& kind = kinds_[static_cast<size_t>(i) % kinds_.size()];
             const float column = static_cast<float>(i % 6) - 2.5f;
             const float row = static_cast<float>(i / 6);
             const float ahead = 150.0f + 50.0f * row;
@@ -252,28 +271,29 @@ public:
             // Model space: length along z, y up. The fish swims along the camera's right, its
             // side towards the camera.
             const Vector3 side = camera.Forward() * -1.0f;
+            const Vector3& centre = kind.centre;
             Matrix4 placement;
             placement.SetRow(0, side);
             placement.SetRow(1, camera.Up());
             placement.SetRow(2, camera.Right());
             placement.SetRow(
-                3, at - (side * centre_.x + camera.Up() * centre_.y + camera.Right() * centre_.z));
-            sequencer_->FrameRoot()->UpdateWorldMatrices(placement);
-            node_->SetWorldMatrix(placement);
-            ok = Succeeded(node_->Draw(device)) && ok;
+                3, at - (side * centre.x + camera.Up() * centre.y + camera.Right() * centre.z));
+            kind.sequencer->FrameRoot()->UpdateWorldMatrices(placement);
+            kind.node->SetWorldMatrix(placement);
+            ok = Succeeded(kind.node->Draw(device)) && ok;
         }
         return ok;
     }
 
-    void Release() {
-        node_ = SharedHandle<MeshNode>();
-        sequencer_ = SharedHandle<AnimSequencer>();
-    }
+    void Release() { kinds_.clear(); }
 
 private:
-    SharedHandle<AnimSequencer> sequencer_;
-    SharedHandle<MeshNode> node_;
-    Vector3 centre_;
+    struct Kind {
+        SharedHandle<AnimSequencer> sequencer;
+        SharedHandle<MeshNode> node;
+        Vector3 centre;
+    };
+    std::vector<Kind> kinds_;
     int count_ = 0;
 };
 
@@ -349,42 +369,99 @@ BENCHMARK(BM_SceneFrame)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
-// Argument: the number of layered fish.
-void BM_SceneFrameLayeredFish(benchmark::State& state) {
+// The scene with count fish of the kinds drawn after the world; drawsAsAsked tells whether the
+// fish of kind i draw with the material the benchmark is about.
+void TimeRestingFish(benchmark::State& state, const std::vector<const char*>& kinds, int count,
+                     const std::function<bool(size_t, ::Material*)>& drawsAsAsked) {
     ManualTimeSource clock;
     ScopedTimeSource scope(clock);
     FrameClock::Instance().ReinitialiseForTest();
     World world;
     SceneFrame scene;
-    LayeredShoal shoal;
+    RestingFish fish;
     if (!scene.Make(world, 0)) {
         state.SkipWithError(scene.error);
         scene.Release(world);
         return;
     }
-    if (!shoal.Make(scene.device, static_cast<int>(state.range(0)))) {
-        shoal.Release();
+    bool made = fish.Make(scene.device, kinds, count);
+    for (size_t i = 0; made && i < kinds.size(); ++i) {
+        made = drawsAsAsked(i, fish.MaterialOf(i));
+    }
+    if (!made) {
+        fish.Release();
         scene.Release(world);
-        state.SkipWithError("the layered kind did not load with the layered material");
+        state.SkipWithError("a kind did not load with its material");
         return;
     }
-    const auto fish = [&](Device* device) { return shoal.Draw(device, world.Camera()); };
+    const auto draw = [&](Device* device) { return fish.Draw(device, world.Camera()); };
     std::vector<double> seconds;
-    const bool ok = TimeFrames(state, scene, world, clock, seconds, fish);
-    shoal.Release();
+    const bool ok = TimeFrames(state, scene, world, clock, seconds, draw);
+    fish.Release();
     scene.Release(world);
     if (!ok) {
         state.SkipWithError("a frame failed");
         return;
     }
     ReportFrameTimes(state, seconds);
-    state.counters["fish"] = static_cast<double>(state.range(0));
+    state.counters["fish"] = static_cast<double>(count);
+}
+
+template <class M> bool DrawsWith(const ::Material* material) {
+    return dynamic_cast<const M*>(material) != nullptr;
+}
+
+// Argument: the number of layered fish.
+void BM_SceneFrameLayeredFish(benchmark::State& state) {
+    TimeRestingFish(
+        state, {"Fish\\KV10002.rsp"}, static_cast<int>(state.range(0)),
+        [](size_t, ::Material* material) { return DrawsWith<LayeredMaterial>(material); });
 }
 
 BENCHMARK(BM_SceneFrameLayeredFish)
     ->Arg(1)
     ->Arg(10)
     ->Arg(30)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+
+// The generated kind of each material path and the material its fish draw with.
+struct MaterialKind {
+    const char* file;
+    const char* material;
+    bool (*drawsWith)(const ::Material*);
+};
+const MaterialKind kMaterialKinds[] = {
+    {"Fish\\KV10001.rsp", "basic", DrawsWith<BasicMaterial>},
+    {"Fish\\KV10002.rsp", "layered", DrawsWith<LayeredMaterial>},
+    {"Fish\\KV10003.rsp", "light map", DrawsWith<LightmapMaterial>},
+    {"Fish\\KV10004.rsp", "quad light map", DrawsWith<QuadLightmapMaterial>},
+    {"Fish\\KV10005.rsp", "multi-texture", DrawsWith<MultiTexture4Material>},
+};
+constexpr int kMaterialKindCount = static_cast<int>(std::size(kMaterialKinds));
+
+// Argument k from 0 to 4: one fish of the kind of material k of kMaterialKinds; 5: one fish of
+// each material.
+void BM_SceneFrameMaterialFish(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    std::vector<const MaterialKind*> chosen;
+    for (int i = 0; i < kMaterialKindCount; ++i) {
+        if (which == i || which >= kMaterialKindCount) {
+            chosen.push_back(&kMaterialKinds[i]);
+        }
+    }
+    std::vector<const char*> files;
+    for (const MaterialKind* kind : chosen) {
+        files.push_back(kind->file);
+    }
+    state.SetLabel(which >= kMaterialKindCount ? "one of each" : chosen.front()->material);
+    TimeRestingFish(state, files, static_cast<int>(files.size()),
+                    [&](size_t i, ::Material* material) { return chosen[i]->drawsWith(material); });
+}
+
+BENCHMARK(BM_SceneFrameMaterialFish)
+    ->DenseRange(0, kMaterialKindCount)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
