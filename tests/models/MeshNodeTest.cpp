@@ -7,11 +7,15 @@
 #include "scene/BasicMaterial.h"
 #include "scene/MaterialVertexElements.h"
 #include "services/device/ShaderSettings.h"
+#include "services/math/MathExpect.h"
 #include "support/DeviceFixture.h"
+#include "support/InstalledEffects.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -82,6 +86,50 @@ protected:
         node->SetMesh(wrapper);
         return node;
     }
+    // One triangle skinned on three bones, each vertex weighted equally by the bones used.
+    // Bone b's frame (under root_) sits at x = 10 (b + 1), and its offset scales by b + 2.
+    SharedHandle<MeshNode> SkinnedNode(const std::vector<uint32_t>& used) {
+        SharedHandle<MeshNode> node = NodeOf({TriangleAt(0)}, {Record(1)});
+        VertexElementList list = MakeVertexElementList();
+        node->Wrapper()->GetMesh()->GetDeclaration(list.data());
+        xf::SkinInfo* info = nullptr;
+        EXPECT_EQ(xf::CreateSkinInfo(3, list.data(), 3, &info), kOk);
+        root_ = std::make_unique<FrameNode>("root");
+        for (uint32_t b = 0; b < 3; ++b) {
+            const std::string name = "bone" + std::to_string(b);
+            info->SetBoneName(b, name.c_str());
+            const float s = static_cast<float>(b + 2);
+            const Matrix4 offset(s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1);
+            info->SetBoneOffsetMatrix(b, offset.m);
+            auto frame = std::make_unique<FrameNode>(name);
+            Matrix4 local;
+            local._41 = 10.0f * static_cast<float>(b + 1);
+            frame->SetLocalMatrix(local);
+            root_->AddChild(std::move(frame));
+        }
+        root_->UpdateWorldMatrices(Matrix4());
+        const uint32_t all[3] = {0, 1, 2};
+        const float weight = 1.0f / static_cast<float>(used.size());
+        const float weights[3] = {weight, weight, weight};
+        for (uint32_t bone : used) {
+            info->SetBoneInfluence(bone, 3, all, weights);
+        }
+        std::unique_ptr<MeshSkin> skin = node->Wrapper()->ConvertToIndexedSkin(info);
+        info->Release();
+        EXPECT_NE(skin, nullptr);
+        if (skin) {
+            EXPECT_EQ(skin->BindBoneMatrices(*root_), 3u);
+            node->SetSkin(SharedHandle<MeshSkin>(skin.release()));
+        }
+        return node;
+    }
+    // The palette matrix of bone b: its offset (scale b + 2) and then its frame (x 10 (b + 1)).
+    static Matrix4 BoneMatrix(uint32_t b) {
+        const float s = static_cast<float>(b + 2);
+        return Matrix4(s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 10.0f * static_cast<float>(b + 1), 0, 0,
+                       1);
+    }
+
     static std::vector<int> DrawOrder(const MeshNode& node) {
         std::vector<int> order;
         for (const MeshSubset& s : node.Wrapper()->Subsets()) {
@@ -89,6 +137,8 @@ protected:
         }
         return order;
     }
+
+    std::unique_ptr<FrameNode> root_;
 };
 
 TEST_F(MeshNodeTest, TransparentSubsetsGoLastAndSortFarthestFirstWithStableTies) {
@@ -182,13 +232,24 @@ TEST_F(MeshNodeTest, FixedFunctionDrawsOnlyBasicMaterialsAndSetsTheWorld) {
     EXPECT_EQ(null_->Draws().back().world[13], 7.0f);
 }
 
-// Two passes, of which the second cannot begin; counts the passes begun and ended.
-class SecondPassFails : public Material {
+// A material of two passes, of which the second cannot begin. It counts the passes begun and
+// ended, keeps the bone palette the shared effect holds when a pass begins, and writes its device
+// events (and its own end) into a log.
+class RecordingMaterial : public Material {
 public:
+    explicit RecordingMaterial(std::vector<std::string>* log = nullptr) : log_(log) {}
+    ~RecordingMaterial() override { Note("released"); }
+
     platform::HResult OnCreateDevice(gfx::Device*) override { return kOk; }
-    platform::HResult OnDestroyDevice() override { return kOk; }
+    platform::HResult OnDestroyDevice() override {
+        Note("destroy");
+        return destroyResult;
+    }
     platform::HResult OnResetDevice(gfx::Device*, const gfx::SurfaceDesc*) override { return kOk; }
-    platform::HResult OnLostDevice() override { return kOk; }
+    platform::HResult OnLostDevice() override {
+        Note("lost");
+        return kOk;
+    }
     Material* Clone() const override { return nullptr; }
     platform::HResult LoadTextures(gfx::Device*, const MaterialRecord&, TextureLoader&) override {
         return kOk;
@@ -200,7 +261,17 @@ public:
     }
     platform::HResult End() override { return kOk; }
     platform::HResult BeginPass(uint32_t pass) override {
-        return pass == 0 ? (++begun, kOk) : kFail;
+        if (pass != 0) {
+            return kFail;
+        }
+        ++begun;
+        EffectHandle global("GlobalParameter.fx");
+        if (platform::fx::Effect* shared = global.GetEffect()) {
+            palette.assign(20, Matrix4::Zero());
+            shared->GetMatrixArray("mWorldMatrixArray", palette[0].m, 20);
+            shared->GetInt("g_iNumBones", bones);
+        }
+        return kOk;
     }
     platform::HResult EndPass() override {
         ++ended;
@@ -210,11 +281,22 @@ public:
 
     int begun = 0;
     int ended = 0;
+    std::vector<Matrix4> palette; // at the last pass begun
+    int32_t bones = -1;
+    platform::HResult destroyResult = kOk;
+
+private:
+    void Note(const char* what) {
+        if (log_ != nullptr) {
+            log_->push_back(what);
+        }
+    }
+    std::vector<std::string>* log_;
 };
 
 TEST_F(MeshNodeTest, SubsetsWhosePassCannotBeginAreSkipped) {
     SharedHandle<MeshNode> node = NodeOf({TriangleAt(0), TriangleAt(1)}, {Record(1), Record(1)});
-    auto material = MakeHandle<SecondPassFails>();
+    auto material = MakeHandle<RecordingMaterial>();
     node->SetMaterial(material);
     const size_t before = null_->Draws().size();
     EXPECT_EQ(node->Draw(device_), kOk);
@@ -240,15 +322,22 @@ TEST_F(MeshNodeTest, CloneFlagsChooseWhatIsCopied) {
     }
 }
 
-TEST_F(MeshNodeTest, DestroyingTheDeviceDropsMeshAndMaterial) {
+TEST_F(MeshNodeTest, DestroyingTheDeviceLosesThenDestroysTheMaterialThenDropsMeshAndMaterial) {
     SharedHandle<MeshNode> node = NodeOf({TriangleAt(0)}, {Record(1)});
-    node->SetMaterial(MakeHandle<BasicMaterial>());
-    EXPECT_EQ(node->OnDestroyDevice(), kOk);
+    std::vector<std::string> log;
+    {
+        auto material = MakeHandle<RecordingMaterial>(&log);
+        material->destroyResult = kFalse;
+        node->SetMaterial(material);
+    }
+    EXPECT_EQ(node->OnDestroyDevice(), kFalse) << "the material's result";
+    EXPECT_EQ(log, (std::vector<std::string>{"lost", "destroy", "released"}));
     EXPECT_FALSE(node->Wrapper());
     EXPECT_FALSE(node->GetMaterial());
     const size_t before = null_->Draws().size();
     EXPECT_EQ(node->Draw(device_), kOk);
     EXPECT_EQ(null_->Draws().size(), before);
+    EXPECT_EQ(node->OnDestroyDevice(), kOk) << "nothing left to destroy";
 }
 
 TEST_F(MeshNodeTest, SkinOfTwentyFiveBonesGetsAPaletteOfTwentyAndBakesOffsets) {
@@ -278,6 +367,82 @@ TEST_F(MeshNodeTest, SkinOfTwentyFiveBonesGetsAPaletteOfTwentyAndBakesOffsets) {
     ASSERT_TRUE(node->BakeFrameTransform(move));
     EXPECT_FLOAT_EQ(info->GetBoneOffsetMatrix(24)[12], -3.0f);
     info->Release();
+}
+
+// Palette slots take the bones in order of first use; the bones that weigh the vertices.
+struct SkinCase {
+    std::vector<uint32_t> used;
+    uint32_t vertexBlend;
+};
+const SkinCase kSkinCases[] = {{{2}, gfx::Vbf0Weights}, {{1, 2}, gfx::Vbf1Weights}};
+
+TEST_F(MeshNodeTest, ShadersGetTheWholePaletteOfTwentyMatricesPerSubset) {
+    testing_support::InstalledEffects effects;
+    ASSERT_TRUE(effects.Open(device_));
+    platform::fx::Effect* global = EffectHandle("GlobalParameter.fx").GetEffect();
+    ASSERT_NE(global, nullptr);
+    for (const SkinCase& c : kSkinCases) {
+        SCOPED_TRACE(c.used.size());
+        SharedHandle<MeshNode> node = SkinnedNode(c.used);
+        ASSERT_TRUE(node->Skin());
+        EXPECT_EQ(node->Skin()->PaletteSize(), 3u);
+        auto material = MakeHandle<RecordingMaterial>();
+        node->SetMaterial(material);
+        // What an earlier creature left in the palette.
+        const std::vector<Matrix4> stale(20, Matrix4::Zero());
+        global->SetMatrixArray("mWorldMatrixArray", stale[0].m, 20);
+        ASSERT_EQ(node->Draw(device_), kOk);
+        ASSERT_EQ(material->palette.size(), 20u);
+        EXPECT_EQ(material->bones, static_cast<int32_t>(c.used.size()));
+        for (uint32_t slot = 0; slot < 20; ++slot) {
+            const Matrix4 expected = slot < c.used.size() ? BoneMatrix(c.used[slot]) : Matrix4();
+            SCOPED_TRACE(slot);
+            ExpectMatrixNear(material->palette[slot], expected, 1e-6f);
+        }
+    }
+    // An unskinned node gives its world matrix instead.
+    SharedHandle<MeshNode> rigid = NodeOf({TriangleAt(0)}, {Record(1)});
+    rigid->SetMaterial(MakeHandle<RecordingMaterial>());
+    const Matrix4 world = BoneMatrix(0);
+    rigid->SetWorldMatrix(world);
+    ASSERT_EQ(rigid->Draw(device_), kOk);
+    int32_t bones = -1;
+    global->GetInt("g_iNumBones", bones);
+    EXPECT_EQ(bones, 0);
+    Matrix4 given = Matrix4::Zero();
+    global->GetMatrix("g_WorldMatrix", given.m);
+    ExpectMatrixNear(given, world, 1e-6f);
+}
+
+TEST_F(MeshNodeTest, FixedFunctionSkinningBlendsOnTheWorldMatricesAndResetsTheStates) {
+    ShaderSettings::Instance().skinningLevel = 0;
+    for (const SkinCase& c : kSkinCases) {
+        SCOPED_TRACE(c.used.size());
+        SharedHandle<MeshNode> node = SkinnedNode(c.used);
+        node->SetMaterial(MakeHandle<BasicMaterial>());
+        const Matrix4 unused(5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5);
+        for (uint32_t slot = 0; slot < 20; ++slot) {
+            device_->SetTransform(gfx::TsWorldMatrix(slot), unused.m);
+        }
+        null_->ClearRecord();
+        ASSERT_EQ(node->Draw(device_), kOk);
+        ASSERT_EQ(null_->Draws().size(), 1u);
+        const gfx::RecordedDraw& draw = null_->Draws().back();
+        EXPECT_EQ(draw.renderStates[gfx::RsVertexBlend], c.vertexBlend);
+        EXPECT_EQ(draw.renderStates[gfx::RsIndexedVertexBlendEnable], 1u);
+        const gfx::RecordedCall* software = null_->LastCall("SetSoftwareVertexProcessing");
+        ASSERT_NE(software, nullptr);
+        EXPECT_EQ(software->args, (std::vector<uint64_t>{1}));
+        for (uint32_t slot = 0; slot < 20; ++slot) {
+            Matrix4 set = Matrix4::Zero();
+            device_->GetTransform(gfx::TsWorldMatrix(slot), set.m);
+            const Matrix4 expected = slot < c.used.size() ? BoneMatrix(c.used[slot]) : unused;
+            SCOPED_TRACE(slot);
+            ExpectMatrixNear(set, expected, 1e-6f);
+        }
+        EXPECT_EQ(RenderState(gfx::RsVertexBlend), static_cast<uint32_t>(gfx::VbfDisable));
+        EXPECT_EQ(RenderState(gfx::RsIndexedVertexBlendEnable), 0u);
+    }
 }
 
 } // namespace

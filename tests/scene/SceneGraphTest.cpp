@@ -1,8 +1,12 @@
 #include "scene/SceneGraph.h"
 
 #include "StubModel.h"
+#include "creatures/DolphinEvent.h"
+#include "models/Mover.h"
 #include "models/ModelSource.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Random.h"
+#include "scene/ActorBody.h"
 #include "platform/gfx/CoreDirect3D.h"
 #include "platform/gfx/NullDevice.h"
 #include "scene/BubbleSystem.h"
@@ -12,12 +16,16 @@
 #include "services/device/ShaderSettings.h"
 #include "scene/Material.h"
 #include "scene/ModelKind.h"
+#include "scene/SceneNode.h"
+#include "services/core/FrameClock.h"
 #include "services/textures/TextureStore.h"
 #include "support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -244,6 +252,78 @@ TEST_F(SceneGraphEntityTest, PickingFindsTheNearestBoxOnTheRay) {
     const float x = -100.0f / 245.0f / std::tan(0.3926991f);
     const float y = 50.0f / 245.0f / std::tan(0.3926991f);
     EXPECT_EQ(graph_.PickEntity(x, y, camera), near);
+}
+
+// A plain mover that writes into a log, under its creature's name, when the body steers it
+// (noting whether the body keeps to its node's box by then) and when it moves.
+class LoggingMover : public Mover {
+public:
+    LoggingMover(std::vector<std::string>& log, std::string name, const ActorBody& body)
+        : Mover(nullptr), log_(log), name_(std::move(name)), body_(body) {}
+
+    void Steer(const Vector3& force, float maxSpeed) override {
+        const bool home = body_.node != nullptr && body_.referenceFrame == body_.node->GetMatrix();
+        log_.push_back(name_ + (home ? " steers at home" : " steers on stage"));
+        Mover::Steer(force, maxSpeed);
+    }
+    void Update() override {
+        log_.push_back(name_ + " moves");
+        Mover::Update();
+    }
+
+private:
+    std::vector<std::string>& log_;
+    std::string name_;
+    const ActorBody& body_;
+};
+
+class LoggedEvent : public DolphinEvent {
+public:
+    explicit LoggedEvent(std::vector<std::string>& log) : log_(log) {}
+    bool Finish() override {
+        log_.push_back("event ends");
+        return true;
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST_F(SceneGraphEntityTest, UpdatePacesTheFrameThenEndsEventsSteersAndMovesEachEntityInTurn) {
+    // The frame clock goes back to the system's time when the test ends.
+    struct ClockBack {
+        ~ClockBack() { FrameClock::Instance().ReinitialiseForTest(); }
+    } clockBack;
+    ManualTimeSource clock;
+    ScopedTimeSource scope(clock);
+    FrameClock::Instance().ReinitialiseForTest();
+    std::vector<std::string> log;
+    std::vector<SharedHandle<ModelEntity>> placed;
+    for (const char* name : {"first", "second"}) {
+        const SharedHandle<ModelEntity> entity = PlaceAt({0, 0, 100});
+        entity->mover = std::make_unique<LoggingMover>(log, name, *entity->body);
+        entity->SetWorldMatrix(entity->worldMatrix);
+        placed.push_back(entity);
+    }
+    // The first creature performs an event, away from its box, whose time runs out within the
+    // frame's pacing.
+    auto event = MakeHandle<LoggedEvent>(log);
+    event->timeout = 0.005;
+    ASSERT_TRUE(placed[0]->SetEvent(event));
+    const Matrix4 stage;
+    placed[0]->body->SetReferenceFrame(&stage);
+
+    graph_.Update();
+    EXPECT_EQ(log, (std::vector<std::string>{"event ends", "first steers at home", "first moves",
+                                             "second steers at home", "second moves"}));
+    EXPECT_FALSE(placed[0]->event);
+    // Paced to the simulation step in 1 ms sleeps, no busy wait.
+    EXPECT_NEAR(FrameClock::Instance().Time(), 0.01, 0.0011);
+    for (const SharedHandle<ModelEntity>& entity : placed) {
+        Matrix4 moved;
+        entity->mover->GetWorldMatrix(moved);
+        EXPECT_EQ(entity->worldMatrix, moved);
+    }
 }
 
 TEST_F(SceneGraphEntityTest, ResetAndLossReachPlacedEntitiesAndCachedPrototypes) {

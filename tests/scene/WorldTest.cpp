@@ -12,6 +12,7 @@
 #include "scene/WorldFixture.h"
 #include "services/math/MathExpect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -337,6 +338,60 @@ TEST_F(WorldTest, AClickFollowsTheCreatureUnderTheMouseOrANearbyOne) {
     // Far beside it: the focus goes back to the group.
     click(20, 20);
     EXPECT_FALSE(environment.focusTarget.IsLive());
+}
+
+TEST_F(WorldTest, EachRetryOfAClickLooksBesideThePointInItsTurn) {
+    world().SetFreeCameraMode(true);
+    world().Graph().CachePrototype("fish\\RetryTest.rsp",
+                                   scenetest::StubPrototype(device_, "fish\\RetryTest.rsp"));
+    ASSERT_EQ(world().SetFishCount("RetryTest.rsp", 2), kOk);
+    ASSERT_EQ(world().Graph().Entities().size(), 2u);
+    const SharedHandle<ModelEntity> a = world().Graph().Entities().front();
+    const SharedHandle<ModelEntity> b = world().Graph().Entities().back();
+    Environment& environment = world().Surroundings();
+    SceneCamera& camera = world().Camera();
+    // A creature (its box 2 x 2 x 10, facing away from the camera) 200 ahead, on the ray
+    // through the click's point moved by (dx, dy): a retry's offset moves it off the centre
+    // ray by more than its half width.
+    const float depth = 200.0f;
+    const float right = depth / camera.Projection()._11;
+    const float up = depth / camera.Projection()._22;
+    ASSERT_GT(0.03f * std::min(right, up), 1.5f);
+    const auto place = [&](ModelEntity& creature, float dx, float dy) {
+        Matrix4 placed = camera.CameraToWorld();
+        placed.SetRow(3, camera.Eye() + camera.Forward() * depth + camera.Right() * (dx * right) +
+                             camera.Up() * (dy * up));
+        creature.SetWorldMatrix(placed);
+    };
+    struct Offset {
+        float dx, dy;
+    };
+    const Offset below{0.0f, -0.03f}, left{-0.03f, 0.0f}, above{0.0f, 0.03f}, rightOf{0.03f, 0.0f},
+        away{0.5f, 0.5f};
+    struct Case {
+        const char* name;
+        Offset a, b;
+        const ModelEntity* found;
+    };
+    const Case cases[] = {
+        {"first retry, below", below, away, a.Get()},
+        {"second retry, left", left, away, a.Get()},
+        {"third retry, above", above, away, a.Get()},
+        {"fourth retry, right", rightOf, away, a.Get()},
+        {"below before left", left, below, b.Get()},
+        {"left before above", left, above, a.Get()},
+        {"above before right", rightOf, above, b.Get()},
+        {"nothing near", away, away, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        place(*a, c.a.dx, c.a.dy);
+        place(*b, c.b.dx, c.b.dy);
+        environment.focusTarget.Reset();
+        Send(kWmLButtonDown, OrbitCamera::kLeftButton, MakeLParam(160, 120));
+        Send(kWmLButtonUp, 0, MakeLParam(160, 120));
+        EXPECT_EQ(environment.focusTarget.Get(), c.found);
+    }
 }
 
 TEST_F(WorldTest, FishCountMakesOrRemovesCreaturesOfTheKind) {
