@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <set>
+#include <system_error>
 
 namespace {
 
@@ -13,12 +16,16 @@ using namespace program_run;
 
 class ProgramRunTest : public ProgramRunFixture {
 protected:
-    // Screenshots of a run's first seconds: one a second from its first frame on, all within
-    // 10 s of it.
+    // Screenshots of a run's first seconds, one a second from its first frame on: those of its
+    // first 10 s, and on a machine too slow to have presented kPictures different pictures by
+    // then, more a second apart until it has.
+    static constexpr int kPictures = 4;
     struct FirstSeconds {
         std::vector<std::vector<uint32_t>> shots;
         int32_t width = 0;
         int32_t height = 0;
+        // How many shots differ from the one before, the first counted too.
+        int pictures = 0;
     };
 
     // Starts the test mode with the home as it stands and takes the shots from the first frame
@@ -46,20 +53,36 @@ protected:
         });
         EXPECT_TRUE(drawn) << "no frame showed the water";
         const auto first = std::chrono::steady_clock::now();
-        for (int i = 0; drawn && i < 9; ++i) {
+        const auto firstSeconds = first + std::chrono::seconds(10);
+        const auto slowest = firstSeconds + std::chrono::seconds(static_cast<int>(kStepSeconds));
+        for (int i = 0; drawn; ++i) {
             std::this_thread::sleep_until(first + std::chrono::seconds(i));
-            std::vector<uint32_t> pixels;
-            if (!platform::ReadWindowPixels(window, 0, 0, watched.width, watched.height, pixels) ||
-                std::chrono::steady_clock::now() - first > std::chrono::seconds(10)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now > slowest || (now > firstSeconds && watched.pictures >= kPictures)) {
                 break;
             }
-            testing_support::WritePng(
-                testing_support::ArtifactPath("ProgramRunTest", label + "-" + std::to_string(i)),
-                pixels, static_cast<uint32_t>(watched.width),
-                static_cast<uint32_t>(watched.height));
+            std::vector<uint32_t> pixels;
+            if (!platform::ReadWindowPixels(window, 0, 0, watched.width, watched.height, pixels)) {
+                break;
+            }
+            if (watched.shots.empty() || pixels != watched.shots.back()) {
+                ++watched.pictures;
+            }
             watched.shots.push_back(std::move(pixels));
         }
         EXPECT_TRUE(CloseWithEscape(*saver, window));
+        // The shots of a longer earlier run go, so the folder shows this run's alone.
+        const auto path = [&](size_t i) {
+            return testing_support::ArtifactPath("ProgramRunTest", label + "-" + std::to_string(i));
+        };
+        for (size_t i = 0; i < watched.shots.size(); ++i) {
+            testing_support::WritePng(path(i), watched.shots[i],
+                                      static_cast<uint32_t>(watched.width),
+                                      static_cast<uint32_t>(watched.height));
+        }
+        std::error_code error;
+        for (size_t i = watched.shots.size(); std::filesystem::remove(path(i), error); ++i) {
+        }
         return watched;
     }
 
@@ -115,19 +138,24 @@ protected:
         return static_cast<double>(moving) / static_cast<double>(a.size());
     }
 
-    // What the shots show: the most colours of a shot and the largest moving share between two
-    // shots in a row; each shot's figures go to the text.
+    // What the shots show: the most colours of a shot and the largest moving share between a
+    // shot and the one before it where they differ (a shot like the one before came before the
+    // next frame); each shot's figures go to the text.
     static void Measure(const FirstSeconds& watched, size_t& colours, double& moving,
                         std::string& text) {
         colours = 0;
         moving = 0.0;
         for (size_t i = 0; i < watched.shots.size(); ++i) {
             const size_t c = DistinctColours(watched.shots[i]);
-            const double m = i > 0 ? MovingShare(watched.shots[i - 1], watched.shots[i]) : 0.0;
             colours = std::max(colours, c);
+            text += " [" + std::to_string(c) + " colours";
+            if (i > 0 && watched.shots[i] == watched.shots[i - 1]) {
+                text += ", no new frame]";
+                continue;
+            }
+            const double m = i > 0 ? MovingShare(watched.shots[i - 1], watched.shots[i]) : 0.0;
             moving = std::max(moving, m);
-            text +=
-                " [" + std::to_string(c) + " colours, " + std::to_string(m * 100.0) + "% moving]";
+            text += ", " + std::to_string(m * 100.0) + "% moving]";
         }
     }
 };
@@ -148,12 +176,14 @@ TEST_F(ProgramRunTest, NewUserSeesCreaturesSwimmingInTheSea) {
     double moving = 0.0;
     std::string shots;
     Measure(fish, colours, moving, shots);
-    EXPECT_GE(fish.shots.size(), 8u);
+    std::cout << "fish:" << shots << "\n";
+    EXPECT_GE(fish.pictures, kPictures) << shots;
     EXPECT_GT(colours, kVaried) << shots;
     EXPECT_GT(moving, kMoving) << shots;
     shots.clear();
     Measure(sea, colours, moving, shots);
-    EXPECT_GE(sea.shots.size(), 8u);
+    std::cout << "empty sea:" << shots << "\n";
+    EXPECT_GE(sea.pictures, kPictures) << shots;
     EXPECT_LE(colours, kVaried) << shots;
     EXPECT_LE(moving, kMoving) << shots;
 }
