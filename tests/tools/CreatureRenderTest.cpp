@@ -170,12 +170,18 @@ TEST_F(CreatureRenderTest, EveryKindAtRestAndMidSwimFillsItsBoxAndMoves) {
         ASSERT_TRUE(creature.meshNode->Skin());
         // Placed at the origin heading +z, as the scene graph places an entity.
         creature.SetWorldMatrix(Matrix4());
-        // On the creature's right, a little ahead, framing its length or its span; above enough
-        // that a sideways beat shows.
+        // On the creature's right, a little ahead, framing its length; above enough that a
+        // sideways beat shows. A creature broader than it is long (a ray's disc) is framed by
+        // its span and seen from above: from the side a level wing reaching toward the camera
+        // is foreshortened into a drooping wedge and the far one shows only its edge.
         const BoundingBox& bounds = *creature.GetBounds();
-        const float size = std::max(plan.length, bounds.max.x - bounds.min.x);
+        const float span = bounds.max.x - bounds.min.x;
+        const float size = std::max(plan.length, span);
         const bool sideways = plan.beat == tools::creatures::Beat::kSideways;
-        const Vector3 eye{0.8f * size, (sideways ? 0.5f : 0.2f) * size, 0.12f * size};
+        const Vector3 eye =
+            span > plan.length
+                ? Vector3{0.4f * size, 1.0f * size, 0.4f * size}
+                : Vector3{0.8f * size, (sideways ? 0.5f : 0.2f) * size, 0.12f * size};
         int restBox[4] = {};
         int swimBox[4] = {};
         const std::vector<uint32_t> atRest = Frame(creature, size, eye, restBox);

@@ -9,6 +9,7 @@
 #include "models/BoxWaveControl.h"
 #include "models/FishAttributes.h"
 #include "models/HingeControl.h"
+#include "models/HingeDeformer.h"
 #include "models/KeyframeSet.h"
 #include "models/XFileReader.h"
 #include "platform/xfile/XFileFormat.h"
@@ -116,7 +117,8 @@ TEST(CreatureRecordsTest, PectoralsHingeAtTheirRootsInOppositeSenses) {
     for (const char* stem : {"KV10001", "KV20006", "KV20038"}) {
         SCOPED_TRACE(stem);
         const Attributes a = ReadAttributes(stem);
-        float angles[2] = {};
+        float from[2] = {};
+        float to[2] = {};
         int side = 0;
         for (const char* group : {"per", "pel"}) {
             const ControlHandle* control = a.read.FindControl(group);
@@ -133,10 +135,62 @@ TEST(CreatureRecordsTest, PectoralsHingeAtTheirRootsInOppositeSenses) {
             EXPECT_LT(std::fabs(hinge.vHingePoint.x),
                       std::max(std::fabs(hinge.min.x), std::fabs(hinge.max.x)));
             EXPECT_EQ(hinge.vHingePoint.x > 0.0f, group[2] == 'r');
-            angles[side++] = hinge.fUpTo;
+            from[side] = hinge.fUpFrom;
+            to[side++] = hinge.fUpTo;
         }
-        EXPECT_FLOAT_EQ(angles[0], -angles[1]);
+        EXPECT_FLOAT_EQ(from[0], -from[1]);
+        EXPECT_FLOAT_EQ(to[0], -to[1]);
     }
+}
+
+// Where the hinge of a pectoral group puts the tip of its fin (the vertex farthest from the
+// body) at a time.
+struct WingTip {
+    Vector3 rest;
+    HingeControl hinge;
+
+    WingTip(const Attributes& a, const char* part, const char* group) {
+        const MeshPart* wing = a.mesh.FindPart(part);
+        EXPECT_NE(wing, nullptr) << part;
+        for (uint32_t i = wing ? wing->firstVertex : 0; wing && i < wing->endVertex; ++i) {
+            const Vector3& p = a.mesh.vertices[i].position;
+            if (std::fabs(p.x) > std::fabs(rest.x)) {
+                rest = p;
+            }
+        }
+        const ControlHandle* control = a.read.FindControl(group);
+        EXPECT_TRUE(control != nullptr && *control && (*control)->GetDeformerType() == 2);
+        if (control != nullptr && *control) {
+            hinge.Parameters() = static_cast<const HingeControl&>(**control).Parameters();
+        }
+        hinge.ComputePeriod();
+    }
+    Vector3 At(double t) const { return HingeDeformer::RotateVertex(rest, hinge, t); }
+};
+
+TEST(CreatureRecordsTest, TheMantaGlidesOnLevelWingsAndStrokesThemUpTogether) {
+    const Attributes a = ReadAttributes("KV20038");
+    const WingTip right(a, "wing right", "per");
+    const WingTip left(a, "wing left", "pel");
+    ASSERT_GT(right.hinge.Period(), 0.0f);
+    EXPECT_NEAR(right.rest.x, -left.rest.x, 1e-3f);
+    const float length = a.kind.length;
+    const int samples = 200;
+    int level = 0;
+    float highest = 0.0f;
+    for (int k = 0; k < samples; ++k) {
+        const double t = right.hinge.Period() * k / samples;
+        const Vector3 r = right.At(t);
+        const Vector3 l = left.At(t);
+        // Both tips rise and fall together, mirrored, and never below the spread wing.
+        EXPECT_NEAR(r.x, -l.x, 1e-3f * length) << t;
+        EXPECT_NEAR(r.y, l.y, 1e-3f * length) << t;
+        EXPECT_GE(r.y, right.rest.y - 1e-3f * length) << t;
+        level += r.y - right.rest.y < 0.01f * length;
+        highest = std::max(highest, r.y - right.rest.y);
+    }
+    EXPECT_GT(level, samples / 2) << "it glides on level wings most of the time";
+    EXPECT_GT(highest, 0.1f * length) << "and strokes them up";
 }
 
 TEST(CreatureRecordsTest, TheMouthPointLiesAtTheSnout) {

@@ -40,20 +40,22 @@ uint32_t Bits(float value) {
     return bits;
 }
 
-// A HingeControl1 record (120 bytes): the fin swings between +angle and -angle about the axis
-// through the hinge point, once every 1 / rate seconds.
-XValues HingeValues(float angle, uint32_t axis, float rate, const Vector3& min, const Vector3& max,
-                    const Vector3& hinge) {
+// A HingeControl1 record (120 bytes): the fin swings about the axis through the hinge point from
+// the angle `from` to `to` and back once every 1 / rate seconds. The swing lingers near `to` (it
+// is past nine tenths of the way for most of the period), so `to` is the fin's usual pose and
+// `from` the brief stroke.
+XValues HingeValues(float from, float to, uint32_t axis, float rate, const Vector3& min,
+                    const Vector3& max, const Vector3& hinge) {
     XValues values;
-    values.Float(0.0f);   // fWaveNumber
-    values.Float(rate);   // fSpeed
-    values.Float(-angle); // fUpFrom
-    values.Float(angle);  // fUpTo
-    values.Float(-angle); // fDownFrom
-    values.Float(angle);  // fDownTo
-    values.Dword(axis);   // iHingeAxis
-    values.Float(0.0f);   // fStopTime
-    values.Float(0.0f);   // fInitPhase
+    values.Float(0.0f); // fWaveNumber
+    values.Float(rate); // fSpeed
+    values.Float(from); // fUpFrom
+    values.Float(to);   // fUpTo
+    values.Float(from); // fDownFrom
+    values.Float(to);   // fDownTo
+    values.Dword(axis); // iHingeAxis
+    values.Float(0.0f); // fStopTime
+    values.Float(0.0f); // fInitPhase
     PutVector(values, min);
     PutVector(values, max);
     PutVector(values, hinge);
@@ -174,10 +176,13 @@ bool WriteAttributeText(const KindPlan& plan, const CreatureMesh& mesh, Material
         if (!GroupBox(mesh, group, min, max) || !HingePoint(plan, group, hinge)) {
             continue;
         }
-        // The left fin swings the other way, so the pair beats together.
-        const float angle = group[2] == 'r' ? a.finAngle : -a.finAngle;
+        // The left fin swings the other way, so the pair beats together (about the body's
+        // length a positive angle turns the right fin's tip down).
+        const float sense = group[2] == 'r' ? 1.0f : -1.0f;
+        const float from = -sense * a.finAngle;
+        const float to = a.finsRestLevel ? 0.0f : sense * a.finAngle;
         writer.Add(kTemplateSubDeformer, group)
-            .Add(kTemplateHingeControl1, HingeValues(angle, static_cast<uint32_t>(a.hingeAxis),
+            .Add(kTemplateHingeControl1, HingeValues(from, to, static_cast<uint32_t>(a.hingeAxis),
                                                      a.finRate, min, max, hinge));
     }
     Vector3 min;

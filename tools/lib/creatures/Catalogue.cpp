@@ -879,9 +879,11 @@ KindPlan Manta() {
     k.beat = Beat::kNone;
     k.idleSet = true;
     k.attributes.beatRate = 0.6f;
-    k.attributes.finRate = 0.25f;
-    k.attributes.finAngle = 0.4f;
+    // The wings glide spread level and stroke up and back down once every two seconds.
+    k.attributes.finRate = 0.5f;
+    k.attributes.finAngle = 0.3f;
     k.attributes.hingeAxis = 2;
+    k.attributes.finsRestLevel = true;
     k.attributes.turnAgility = 0.4f;
     BodyPlan& b = k.body;
     b.end = 1.0f;
@@ -920,9 +922,12 @@ KindPlan Manta() {
     wing.root = {0.11f, 0.0f, 0.06f};
     wing.spanAxis = {1.0f, 0.04f, -0.3f};
     wing.span = 0.62f;
-    wing.leading = Curve({{0.0f, 0.0f}, {0.4f, 0.08f}, {0.8f, 0.24f}, {1.0f, 0.38f}});
-    wing.trailing = Curve({{0.0f, 0.36f}, {0.4f, 0.34f}, {0.8f, 0.36f}, {1.0f, 0.4f}});
-    wing.lift = Curve({{0.0f, 0.0f}, {1.0f, 0.02f}});
+    // A manta's pectoral disc: a nearly straight leading edge swept back a little, curving back
+    // at the pointed tip, which lies about a third of the way down the body; the trailing edge
+    // concave, from the disc's end at the root forward to the tip.
+    wing.leading = Curve({{0.0f, 0.0f}, {0.5f, 0.021f}, {0.8f, 0.048f}, {1.0f, 0.1f}});
+    wing.trailing =
+        Curve({{0.0f, 0.4f}, {0.3f, 0.337f}, {0.6f, 0.253f}, {0.85f, 0.169f}, {1.0f, 0.112f}});
     wing.thickness = 0.05f;
     wing.rootDepth = 0.1f;
     wing.mirrorName = "wing left";

@@ -156,6 +156,9 @@ struct AttributePlan {
     float finRate = 0.4f;
     float finAngle = 0.35f;
     int hingeAxis = 2; // 2: about the body's length (flippers), 1: about the vertical (fish)
+    // The fins rest in their modelled pose and rise by finAngle once a beat (a manta's wings,
+    // spread level as it glides), instead of resting turned by finAngle.
+    bool finsRestLevel = false;
     // The tail fin's own wave as a fraction of L: cetaceans flex their flukes up and down
     // (tailFlex), fish their caudal fin sideways (sideFlex); 0 leaves the default, whose wave is
     // only half the fin's thickness.
