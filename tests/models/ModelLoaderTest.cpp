@@ -401,8 +401,6 @@ TEST_F(ModelLoaderTest, ABasicModelIsOneNodeWithABasicMaterial) {
     EXPECT_FALSE(CreateMeshNode(missing, device_));
 }
 
-// Every creature package of the generated installation loads whole; the hand loads as a basic
-// model.
 TEST_F(ModelLoaderTest, TheLayeredFlagGivesTheLayeredMaterial) {
     FishAttributes attributes;
     attributes.SetByte(fish_material::kLayeredFlag, 1);
@@ -496,6 +494,8 @@ TEST_F(ModelLoaderTest, TheGeneratedLightMapKindsCarryTheirFlagsAndLightMaps) {
               nullptr);
 }
 
+// Every creature package of the generated installation loads whole; the hand loads as a basic
+// model.
 TEST_F(ModelLoaderTest, EveryGeneratedCreatureLoads) {
     const char* folder = std::getenv("PELAGON_PROGRAM_FOLDER");
     ASSERT_NE(folder, nullptr);

@@ -270,4 +270,54 @@ TEST_F(LayeredMaterialTest, TargetsFollowTheBackBufferAcrossResetsAndLeaveWithTh
     EXPECT_EQ(DrawLikeANode(1), 4u);
 }
 
+// The shared targets are up but the effect manager has no device, so "ShadowMap.fx" is not
+// loaded: the draw is refused before anything is bound or cleared.
+class LayeredMaterialWithoutEffectTest : public testing_support::NullDeviceFixture {
+protected:
+    LayeredMaterialWithoutEffectTest() {
+        back_.width = 320;
+        back_.height = 240;
+        back_.format = FmtA8R8G8B8;
+        LayerTargets::Instance().OnResetDevice(device_, &back_);
+        DepthTargets::Instance().OnResetDevice(device_, &back_);
+    }
+    ~LayeredMaterialWithoutEffectTest() override {
+        LayerTargets::Instance().OnLostDevice();
+        DepthTargets::Instance().OnLostDevice();
+    }
+
+    SurfaceDesc back_;
+};
+
+TEST_F(LayeredMaterialWithoutEffectTest, BeginFailsWithNoPassesAndTouchesNothing) {
+    LayeredMaterial material;
+    material.OnCreateDevice(device_);
+    material.OnResetDevice(device_, &back_);
+    ASSERT_EQ(material.Effect(), nullptr);
+    ASSERT_NE(LayerTargets::Instance().Target(0)->GetSurface(), nullptr);
+    BoundingBox box;
+    box.min = {-0.5f, -0.5f, 0.2f};
+    box.max = {0.5f, 0.5f, 0.8f};
+    device_->SetTransform(TsView, Matrix4().data());
+    device_->SetTransform(TsProjection, Matrix4().data());
+    EXPECT_TRUE(material.FitToScreenBounds(box, Matrix4()));
+
+    Surface* back = nullptr;
+    ASSERT_EQ(device_->GetRenderTarget(0, &back), kOk);
+    back->Release();
+    const int index = DepthTargets::Instance().Index();
+    null_->ClearRecord();
+    uint32_t passes = 5;
+    EXPECT_TRUE(Failed(material.Begin(&passes, 0)));
+    EXPECT_EQ(passes, 0u);
+    EXPECT_TRUE(Failed(material.BeginPass(0)));
+    EXPECT_TRUE(null_->Clears().empty());
+    EXPECT_TRUE(null_->Draws().empty());
+    EXPECT_EQ(DepthTargets::Instance().Index(), index);
+    Surface* bound = nullptr;
+    ASSERT_EQ(device_->GetRenderTarget(0, &bound), kOk);
+    bound->Release();
+    EXPECT_EQ(bound, back);
+}
+
 } // namespace
