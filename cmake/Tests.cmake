@@ -15,8 +15,12 @@ foreach(src IN LISTS test_sources)
 endforeach()
 list(REMOVE_DUPLICATES test_dirs)
 
+# Mesa's software renderer starts a rasterizer thread a processor for every context: with several
+# test programs side by side the machine spends its time switching between them, and a test's
+# time grows with the load. Two a program keep the threaded rasterizer and the pictures the same.
 set(PELAGON_TEST_ENV
     ${PELAGON_SANITIZER_ENV}
+    "LP_NUM_THREADS=2"
     "PELAGON_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "PELAGON_PROGRAM_FOLDER=${PELAGON_PROGRAM_FOLDER}"
     "PELAGON_BUILD_DIR=${CMAKE_BINARY_DIR}"
