@@ -5,14 +5,18 @@
 // deformers move the fins, the mesh node draws through its material with its bone palette). A
 // camera rides beside the creature. At rest and mid-swim the silhouette must lie in the model's
 // projected box, fill its own outline as a body does, show more than one colour, and move
-// between the poses.
+// between the poses. A glowing kind's light must not wash out the creature it lights.
 #include "lib/creatures/Catalogue.h"
+#include "lib/creatures/SkinPainter.h"
+#include "models/FishAttributes.h"
 #include "models/MeshNode.h"
+#include "models/ModelLoader.h"
 #include "models/ModelSource.h"
 #include "platform/base/Clock.h"
 #include "platform/fx/Effect.h"
 #include "platform/gfx/Constants.h"
 #include "scene/Camera.h"
+#include "scene/LightParams.h"
 #include "scene/ModelEntity.h"
 #include "scene/PostProcessSupport.h"
 #include "services/core/FrameClock.h"
@@ -25,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -215,6 +220,62 @@ TEST_F(CreatureRenderTest, EveryKindAtRestAndMidSwimFillsItsBoxAndMoves) {
                                                  kHeight * static_cast<uint32_t>(kinds.size()),
                                                  "contact-sheet")
                      .empty());
+}
+
+// The mean colour of the body's pixels (those not of the background), 0..255 per channel.
+std::array<float, 3> MeanBodyColour(const std::vector<uint32_t>& pixels) {
+    std::array<double, 3> sum{};
+    size_t covered = 0;
+    for (uint32_t p : pixels) {
+        if (p == kBackground) {
+            continue;
+        }
+        ++covered;
+        for (int c = 0; c < 3; ++c) {
+            sum[c] += static_cast<double>((p >> (16 - 8 * c)) & 0xFF);
+        }
+    }
+    std::array<float, 3> mean{};
+    for (int c = 0; c < 3; ++c) {
+        mean[c] = covered > 0 ? static_cast<float>(sum[c] / static_cast<double>(covered)) : 0.0f;
+    }
+    return mean;
+}
+
+SharedHandle<Material> PlainMaterial(gfx::Device* device, const FishAttributes*) {
+    return ChooseFishMaterial(device, nullptr);
+}
+
+// A glowing kind's light is markings on its own skin: drawn through the material the loader
+// chooses, at its brightest pulse (the pulse held there), its body keeps about the colour it has
+// drawn plainly.
+TEST_F(CreatureRenderTest, GlowingKindsKeepTheirOwnColourAtTheirBrightestPulse) {
+    for (const tools::creatures::KindPlan& plan : tools::creatures::CreatureKinds()) {
+        if (!tools::creatures::NeedsLightMaps(plan)) {
+            continue;
+        }
+        SCOPED_TRACE(plan.stem);
+        const std::string path = creature_packages::ProgramFolder() + "Fish\\" + plan.stem + ".rsp";
+        std::array<float, 3> means[2];
+        for (int plain = 0; plain < 2; ++plain) {
+            ModelEntity creature;
+            ModelFile source(path);
+            ASSERT_EQ(creature.Load(source, device_), kOk);
+            FishAttributes& attributes = *creature.attributes;
+            attributes.SetFloat(LightParams::kLowPulseOffset,
+                                attributes.GetFloat(LightParams::kHighPulseOffset));
+            SetFishMaterial(device_, *creature.meshNode, attributes, source.GetTextureLoader(),
+                            plain == 1 ? PlainMaterial : ChooseFishMaterial);
+            creature.SetWorldMatrix(Matrix4());
+            int box[4] = {};
+            const Vector3 eye{0.8f * plan.length, 0.2f * plan.length, 0.12f * plan.length};
+            means[plain] = MeanBodyColour(Frame(creature, plan.length, eye, box));
+        }
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_GT(means[1][c], 10.0f) << "the plain body is drawn";
+            EXPECT_NEAR(means[0][c], means[1][c], 20.0f) << "channel " << c;
+        }
+    }
 }
 
 } // namespace

@@ -377,22 +377,36 @@ std::vector<ArgbImage> PaintLightMaps(const KindPlan& plan) {
         return {};
     }
     const Painter painter(plan);
-    const uint32_t seed = plan.skin.seed + 303u;
+    // The maps are painted as markings that glow on the creature's own skin, each covering a
+    // small part of it, so the creature stays recognisable at every pulse. Maps 1 and 3 scroll
+    // along the body (v wraps over the trunk), so their patterns repeat a whole number of times
+    // along it.
+    const float end = plan.body.end;
     std::vector<std::function<Rgb(const SkinPoint&)>> maps = {
-        // Sunlight dappled over the back.
-        [&](const SkinPoint& s) {
-            const float dapple = FractalNoise(s.p.x * 30.0f, s.t * 30.0f, s.p.y * 30.0f, seed, 3);
-            const float up = SmoothStep(-0.1f, 0.8f, s.n.y);
-            return Scale(FromHex(0xC8E8FFu), up * (0.4f + 0.6f * SmoothStep(0.4f, 0.7f, dapple)));
+        // A row of small round lights along each flank's midline.
+        [end](const SkinPoint& s) {
+            const float dots = 20.0f;
+            const float cell = s.t / end * dots;
+            const float along = (cell - std::floor(cell) - 0.5f) / 0.22f;
+            const float across = s.height / 0.09f;
+            const float dot = 1.0f - SmoothStep(0.55f, 1.0f, std::hypot(along, across));
+            return Scale(FromHex(0xA8F0FFu), dot * 0.9f);
         },
-        // Light thrown back from the sand onto the belly.
-        [&](const SkinPoint& s) {
-            return Scale(FromHex(0xFFE8C0u), SmoothStep(0.0f, -0.8f, s.n.y) * 0.8f);
+        // A fine line along the lower flank, from behind the head to the tail stock.
+        [end](const SkinPoint& s) {
+            const float along = s.t / end;
+            const float reach =
+                SmoothStep(0.12f, 0.2f, along) * (1.0f - SmoothStep(0.72f, 0.82f, along));
+            const float line = 1.0f - SmoothStep(0.025f, 0.06f, std::fabs(s.height + 0.35f));
+            return Scale(FromHex(0xFFE8C0u), line * reach * 0.6f);
         },
-        // Bands the material shifts along the body.
-        [&](const SkinPoint& s) {
-            const float band = 0.5f + 0.5f * std::sin(2.0f * kPi * s.t * 6.0f);
-            return Scale(FromHex(0x9AD8FFu), SmoothStep(0.3f, 0.9f, band) * 0.7f);
+        // Narrow stripes across the back.
+        [end](const SkinPoint& s) {
+            const float stripes = 8.0f;
+            const float phase = s.t / end * stripes;
+            const float stripe =
+                1.0f - SmoothStep(0.03f, 0.07f, std::fabs(phase - std::floor(phase) - 0.5f));
+            return Scale(FromHex(0x9AD8FFu), stripe * SmoothStep(0.3f, 0.5f, s.height) * 0.55f);
         },
     };
     // The trunk's points are found once and every map painted from them.
@@ -408,8 +422,9 @@ std::vector<ArgbImage> PaintLightMaps(const KindPlan& plan) {
             out[i] = ToArgb(maps[i](point));
         }
     };
-    layout.fin = [&](int, float, float along, Texel& out) {
-        std::fill(out.begin(), out.end(), ToArgb(Scale(FromHex(0x606870u), 1.0f - along)));
+    // Fins and eyes stay dark: a scrolled map samples the fin slots out of step with the fins.
+    layout.fin = [](int, float, float, Texel& out) {
+        std::fill(out.begin(), out.end(), 0xFF000000u);
     };
     layout.eye = [](float, float, Texel& out) { std::fill(out.begin(), out.end(), 0xFF000000u); };
     PaintLayout(targets, plan, layout);

@@ -15,8 +15,9 @@ ArgbImage PaintAtlas(const KindPlan& plan);
 // cetaceans. Tangent space, x along u, y along v, 128 meaning 0.
 ArgbImage PaintNormalMap(const KindPlan& plan);
 
-// Light maps ("-L1.tga" .. "-L3.tga") for the kinds whose material draws them: light dappled on
-// the back, the glow of the belly, and bands that the material shifts along the body.
+// Light maps ("-L1.tga" .. "-L3.tga") for the kinds whose material draws them: glowing markings
+// on a small part of the skin (a row of lights along each flank, a line along the lower flank,
+// narrow stripes across the back); the material shifts the first and the last along the body.
 std::vector<ArgbImage> PaintLightMaps(const KindPlan& plan);
 
 // Whether the kind's material path carries light maps.
