@@ -1,17 +1,65 @@
 #pragma once
 
-// What the creature drawing benchmarks share: the camera that frames a grid of creatures, and
-// the share of the picture a frame drew.
+// What the creature drawing benchmarks share: the device they draw on with the installation's
+// effects, the camera that frames a grid of creatures, and the share of the picture a frame drew.
 
+#include "BenchDevice.h"
+#include "platform/files/Files.h"
 #include "platform/fx/Effect.h"
 #include "platform/gfx/Constants.h"
 #include "platform/gfx/Device.h"
+#include "services/device/EffectCache.h"
 #include "services/device/EffectManager.h"
+#include "services/device/ShaderSettings.h"
 #include "services/math/Matrix4.h"
 
 #include <cstdint>
 
 namespace creature_frame {
+
+// The OpenGL device in a hidden width x height window, run from the installation with its
+// effects brought up as the application brings them up.
+struct InstalledDevice {
+    platform::gfx::Direct3D* d3d = nullptr;
+    platform::gfx::Device* device = nullptr;
+    platform::fx::EffectPool* pool = nullptr;
+
+    // False, with *error saying why, when the installation or the device is missing.
+    bool Open(uint32_t width, uint32_t height, const char** error) {
+        namespace files = platform::files;
+        if (!files::SetCurrentDirectory(files::ToWindowsPath(bench_device::ProgramFolder()))) {
+            *error = "the installation's folder is missing";
+            return false;
+        }
+        d3d = platform::gfx::Direct3DCreate(platform::gfx::Backend::OpenGl);
+        if (d3d == nullptr || !bench_device::CreateWindowedDevice(d3d, width, height, &device)) {
+            *error = "no OpenGL device on the display (run under xvfb-run -a)";
+            return false;
+        }
+        ShaderSettings::Instance().folder = ".\\Shader\\";
+        pool = platform::fx::CreateEffectPool();
+        EffectCache::Instance().SetPool(pool);
+        EffectManager::Instance().OnCreateDevice(device);
+        return true;
+    }
+
+    void Release() {
+        if (device != nullptr) {
+            EffectManager::Instance().OnDestroyDevice();
+            EffectCache::Instance().OnDestroyDevice();
+            device->Release();
+            device = nullptr;
+        }
+        if (pool != nullptr) {
+            pool->Release();
+            pool = nullptr;
+        }
+        if (d3d != nullptr) {
+            d3d->Release();
+            d3d = nullptr;
+        }
+    }
+};
 
 // The camera 3.5 creature lengths back on -z looking at the grid's centre, with a 60-degree
 // view of a width x height picture, set on the device and as the shared effect's g_mViewProj.

@@ -16,7 +16,6 @@
 //   cmake --preset run && cmake --build --preset run --target bench_DeformerBench
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/run/bench_DeformerBench
 
-#include "BenchDevice.h"
 #include "CreatureFrame.h"
 #include "FrameBench.h"
 #include "models/DeformerSet.h"
@@ -24,14 +23,11 @@
 #include "models/MeshNode.h"
 #include "models/ModelLoader.h"
 #include "models/ModelSource.h"
-#include "platform/files/Files.h"
 #include "platform/fx/Effect.h"
 #include "platform/gfx/Constants.h"
 #include "platform/gfx/CoreObjects.h"
 #include "services/core/FrameClock.h"
-#include "services/device/EffectCache.h"
 #include "services/device/EffectManager.h"
-#include "services/device/ShaderSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,10 +46,7 @@ constexpr uint32_t kHeight = 540;
 constexpr uint32_t kClearColor = 0xFF081830u;
 constexpr uint32_t kMostFish = 150;
 
-struct Scene {
-    gfx::Direct3D* d3d = nullptr;
-    gfx::Device* device = nullptr;
-    fx::EffectPool* pool = nullptr;
+struct Scene : creature_frame::InstalledDevice {
     SharedHandle<FishAttributes> attributes;
     SharedHandle<AnimSequencer> sequencer;
     std::unique_ptr<Mover> mover;
@@ -72,19 +65,9 @@ Scene g_scene;
 bool g_sceneTried = false;
 
 bool Scene::Make() {
-    if (!files::SetCurrentDirectory(files::ToWindowsPath(bench_device::ProgramFolder()))) {
-        error = "the installation's folder is missing";
+    if (!Open(kWidth, kHeight, &error)) {
         return false;
     }
-    d3d = gfx::Direct3DCreate(gfx::Backend::OpenGl);
-    if (d3d == nullptr || !bench_device::CreateWindowedDevice(d3d, kWidth, kHeight, &device)) {
-        error = "no OpenGL device on the display (run under xvfb-run -a)";
-        return false;
-    }
-    ShaderSettings::Instance().folder = ".\\Shader\\";
-    pool = fx::CreateEffectPool();
-    EffectCache::Instance().SetPool(pool);
-    EffectManager::Instance().OnCreateDevice(device);
     ModelFile source("Fish\\event\\KV20034.rsp");
     prototype = std::make_unique<DeformerSet>();
     if (!LoadModelComponents(source, attributes, sequencer, device, mover, nodes) ||
@@ -114,20 +97,7 @@ void Scene::Release() {
     mover.reset();
     sequencer = SharedHandle<AnimSequencer>();
     attributes = SharedHandle<FishAttributes>();
-    if (device != nullptr) {
-        EffectManager::Instance().OnDestroyDevice();
-        EffectCache::Instance().OnDestroyDevice();
-        device->Release();
-        device = nullptr;
-    }
-    if (pool != nullptr) {
-        pool->Release();
-        pool = nullptr;
-    }
-    if (d3d != nullptr) {
-        d3d->Release();
-        d3d = nullptr;
-    }
+    InstalledDevice::Release();
 }
 
 void SetCamera(Scene& scene) {
@@ -222,12 +192,7 @@ BENCHMARK(DrawOnlyFrame)
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string filter = frame_bench::FilterOf(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     const std::vector<std::string> cases = {"DeformerFrame/30", "DeformerFrame/150",
                                             "DrawOnlyFrame/30", "DrawOnlyFrame/150"};
-    return frame_bench::RunEach(filter, cases, [] { g_scene.Release(); });
+    return frame_bench::Main(argc, argv, cases, [] { g_scene.Release(); });
 }

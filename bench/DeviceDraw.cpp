@@ -351,13 +351,8 @@ BENCHMARK(GlslFrame)->Arg(10)->Arg(100)->Arg(500)->MinTime(1.0)->UseRealTime()->
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string filter = frame_bench::FilterOf(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     const std::vector<std::string> cases = {
         "EmptyFrame",   "FixedFunctionFrame/10", "FixedFunctionFrame/100", "FixedFunctionFrame/500",
         "GlslFrame/10", "GlslFrame/100",         "GlslFrame/500"};
-    return frame_bench::RunEach(filter, cases, [] { g_scene.Release(); });
+    return frame_bench::Main(argc, argv, cases, [] { g_scene.Release(); });
 }

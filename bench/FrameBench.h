@@ -162,4 +162,16 @@ int RunEach(const std::string& filter, const std::vector<std::string>& cases, Re
     return failures == 0 ? 0 : 1;
 }
 
+// A drawing benchmark's main: benchmark's flags read, then the cases the filter selects run
+// each in a process of its own (RunEach).
+template <typename Release>
+int Main(int argc, char** argv, const std::vector<std::string>& cases, Release release) {
+    const std::string filter = FilterOf(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    return RunEach(filter, cases, release);
+}
+
 } // namespace frame_bench

@@ -16,19 +16,15 @@
 //   cmake --preset run && cmake --build --preset run --target bench_MeshNodeBench
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/run/bench_MeshNodeBench
 
-#include "BenchDevice.h"
 #include "CreatureFrame.h"
 #include "FrameBench.h"
 #include "models/FrameNode.h"
 #include "models/MeshNode.h"
 #include "models/ModelLoader.h"
 #include "models/ModelSource.h"
-#include "platform/files/Files.h"
 #include "platform/fx/Effect.h"
 #include "platform/gfx/Constants.h"
-#include "services/device/EffectCache.h"
 #include "services/device/EffectManager.h"
-#include "services/device/ShaderSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,10 +42,7 @@ constexpr uint32_t kWidth = 960;
 constexpr uint32_t kHeight = 540;
 constexpr uint32_t kClearColor = 0xFF081830u;
 
-struct Scene {
-    gfx::Direct3D* d3d = nullptr;
-    gfx::Device* device = nullptr;
-    fx::EffectPool* pool = nullptr;
+struct Scene : creature_frame::InstalledDevice {
     SharedHandle<FrameNode> root;
     std::vector<FrameNode*> chain; // S01 and the frames below it
     SharedHandle<MeshNode> node;
@@ -65,19 +58,9 @@ Scene g_scene;
 bool g_sceneTried = false;
 
 bool Scene::Make() {
-    if (!files::SetCurrentDirectory(files::ToWindowsPath(bench_device::ProgramFolder()))) {
-        error = "the installation's folder is missing";
+    if (!Open(kWidth, kHeight, &error)) {
         return false;
     }
-    d3d = gfx::Direct3DCreate(gfx::Backend::OpenGl);
-    if (d3d == nullptr || !bench_device::CreateWindowedDevice(d3d, kWidth, kHeight, &device)) {
-        error = "no OpenGL device on the display (run under xvfb-run -a)";
-        return false;
-    }
-    ShaderSettings::Instance().folder = ".\\Shader\\";
-    pool = fx::CreateEffectPool();
-    EffectCache::Instance().SetPool(pool);
-    EffectManager::Instance().OnCreateDevice(device);
     if (!LoadFish()) {
         error = "Fish\\KV10001.rsp did not load as a skinned mesh node";
         return false;
@@ -114,20 +97,7 @@ bool Scene::LoadFish() {
 void Scene::Release() {
     node = SharedHandle<MeshNode>();
     root = SharedHandle<FrameNode>();
-    if (device != nullptr) {
-        EffectManager::Instance().OnDestroyDevice();
-        EffectCache::Instance().OnDestroyDevice();
-        device->Release();
-        device = nullptr;
-    }
-    if (pool != nullptr) {
-        pool->Release();
-        pool = nullptr;
-    }
-    if (d3d != nullptr) {
-        d3d->Release();
-        d3d = nullptr;
-    }
+    InstalledDevice::Release();
 }
 
 // Bends the chain sideways by a travelling wave of the given phase and places the frames (and
@@ -229,12 +199,7 @@ BENCHMARK(MeshNodeFixedFrame)
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string filter = frame_bench::FilterOf(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     const std::vector<std::string> cases = {"MeshNodeFrame/30", "MeshNodeFrame/150",
                                             "MeshNodeFixedFrame/30", "MeshNodeFixedFrame/150"};
-    return frame_bench::RunEach(filter, cases, [] { g_scene.Release(); });
+    return frame_bench::Main(argc, argv, cases, [] { g_scene.Release(); });
 }

@@ -454,11 +454,6 @@ BENCHMARK(OffscreenGlslFrame)
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string filter = frame_bench::FilterOf(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     const std::vector<std::string> cases = {"EmptyFrame",
                                             "FixedFunctionFrame/10",
                                             "FixedFunctionFrame/100",
@@ -470,5 +465,5 @@ int main(int argc, char** argv) {
                                             "OffscreenGlslFrame/10",
                                             "OffscreenGlslFrame/100",
                                             "OffscreenGlslFrame/500"};
-    return frame_bench::RunEach(filter, cases, [] { g_scene.Release(); });
+    return frame_bench::Main(argc, argv, cases, [] { g_scene.Release(); });
 }
