@@ -43,7 +43,7 @@ void LockedPositions::Lock(xf::Mesh* mesh, uint32_t first, uint32_t end, bool re
     stride_ = mesh->GetNumBytesPerVertex();
     offset_ = static_cast<uint32_t>(offset);
     void* data = nullptr;
-    const uint32_t flags = readOnly ? platform::gfx::LockReadOnly : 0;
+    const uint32_t flags = readOnly ? static_cast<uint32_t>(platform::gfx::LockReadOnly) : 0u;
     if (platform::Failed(buffer_->Lock(first * stride_, (end - first) * stride_, &data, flags))) {
         return;
     }
